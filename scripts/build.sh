@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds Tessaly into ./build (incremental after the first run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -j "$(nproc)"
