@@ -2,7 +2,8 @@
 // decoding and contact extraction on generated details pages (100 KB, 1 MB),
 // a 10 MB listing page walked marker by marker, and hostile inputs for the
 // contact matchers.
-#include "UUtils.h"
+#include "ContactExtraction.h"
+#include "MarkupHelpers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Updater: fetches a newer version of a product from the update server and
 // starts its installer. Command line: <UpdateBaseUrl> <InstalledVersion> <UpdateKind>.
 
-#include "FMain.h"
+#include "UpdaterWindow.h"
 
 #include <QApplication>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         tessaly::updater::ParseCommandLine(QApplication::arguments().mid(1));
     if (!commandLine)
         return 0;
-    tessaly::updater::TfrmMain window(*commandLine, QApplication::applicationDirPath());
+    tessaly::updater::UpdaterWindow window(*commandLine, QApplication::applicationDirPath());
     window.show();
     return app.exec();
 }

@@ -1,6 +1,6 @@
 #include "HarvestController.h"
 
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <QLocale>
 
@@ -97,12 +97,12 @@ HarvestController::HarvestController(HarvestSession& session, IBrowser& browser,
                                      IPump& pump, Hooks hooks, QObject* parent)
     : QObject(parent), session_(session), browser_(browser), window_(window), pump_(pump), hooks_(std::move(hooks))
 {
-    tmrParse_.setInterval(1000);
-    tmrParse_.setSingleShot(false);
-    connect(&tmrParse_, &QTimer::timeout, this, &HarvestController::tmrParseTimer);
+    tickTimer_.setInterval(1000);
+    tickTimer_.setSingleShot(false);
+    connect(&tickTimer_, &QTimer::timeout, this, &HarvestController::OnTick);
 }
 
-void HarvestController::btnGetDataClick()
+void HarvestController::Start()
 {
     if (session_.Running)
         return;
@@ -111,13 +111,13 @@ void HarvestController::btnGetDataClick()
     pump_.Pump();
     session_.StopRequested = false;
     session_.Running = true;
-    tmrParse_.start();
+    tickTimer_.start();
     session_.RunStamp = MakeRunStamp(QDateTime::currentDateTime());
 }
 
-void HarvestController::btnStopClick()
+void HarvestController::Stop()
 {
-    tmrParse_.stop();
+    tickTimer_.stop();
     session_.StopRequested = true;
     session_.Running = false;
     // The engine may still be starting a navigation the first time round.
@@ -129,7 +129,7 @@ void HarvestController::btnStopClick()
     pump_.Pump();
 }
 
-void HarvestController::tmrParseTimer()
+void HarvestController::OnTick()
 {
     // A Get Data pressed while a stopped tick is still unwinding in one of
     // its pumps starts the timer early; that run's first tick waits for the
@@ -142,13 +142,13 @@ void HarvestController::tmrParseTimer()
     } catch (const std::exception& e) {
         // The run halts here: the timer stays off and Running stays set
         // until the user presses Stop.
-        tmrParse_.stop();
+        tickTimer_.stop();
         inTick_ = false;
         if (hooks_.reportError)
             hooks_.reportError(QString::fromStdString(e.what()));
         return;
     } catch (...) {
-        tmrParse_.stop();
+        tickTimer_.stop();
         inTick_ = false;
         if (hooks_.reportError)
             hooks_.reportError(QStringLiteral("Unknown error"));
@@ -159,11 +159,11 @@ void HarvestController::tmrParseTimer()
 
 void HarvestController::Tick()
 {
-    tmrParse_.stop();
+    tickTimer_.stop();
     window_.SetMainStatus(QString());
     const std::string page = browser_.ReadPageHtml();
     if (!IsPageComplete(page)) {
-        tmrParse_.start();
+        tickTimer_.start();
         return;
     }
     if (!session_.Running)
@@ -174,7 +174,7 @@ void HarvestController::Tick()
     if (session_.StopRequested)
         return;
     if (GoToNextPage(page)) {
-        tmrParse_.start();
+        tickTimer_.start();
         return;
     }
     session_.Running = false;

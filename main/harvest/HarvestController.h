@@ -71,15 +71,15 @@ public:
     HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
                       Hooks hooks, QObject* parent = nullptr);
 
-    void btnGetDataClick();
-    void btnStopClick();
+    void Start();
+    void Stop();
     // The tick; errors escaping it go to hooks.reportError.
-    void tmrParseTimer();
+    void OnTick();
 
     bool IsPageComplete(const std::string& pageText);
     bool GoToNextPage(const std::string& pageText);
 
-    QTimer& ParseTimer() { return tmrParse_; }
+    QTimer& TickTimer() { return tickTimer_; }
     HarvestSession& Session() { return session_; }
 
 private:
@@ -90,7 +90,7 @@ private:
     IHarvestWindow& window_;
     IPump& pump_;
     Hooks hooks_;
-    QTimer tmrParse_;
+    QTimer tickTimer_;
     bool inTick_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "HarvestSession.h"
 
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 namespace tessaly {
 

@@ -1,6 +1,7 @@
 #include "LeadIntake.h"
 
-#include "UUtils.h"
+#include "MarkupHelpers.h"
+#include "PostDates.h"
 
 #include <QLocale>
 

@@ -1,7 +1,8 @@
 #include "SettingsStore.h"
 
 #include "TextCursor.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
+#include "MarkupHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // TessalyMain: the lead harvester's window.
-#include "FMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     TessalyApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    tessaly::TfrmMain window;
+    tessaly::MainWindow window;
     window.show();
     return app.exec();
 }

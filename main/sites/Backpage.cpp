@@ -1,7 +1,8 @@
 #include "Backpage.h"
 
 #include "ListingLoop.h"
-#include "UUtils.h"
+#include "ContactExtraction.h"
+#include "MarkupHelpers.h"
 
 namespace tessaly {
 

@@ -1,7 +1,8 @@
 #include "Bakeca.h"
 
 #include "ListingLoop.h"
-#include "UUtils.h"
+#include "ContactExtraction.h"
+#include "MarkupHelpers.h"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
 #include "Kijiji.h"
 
 #include "ListingLoop.h"
-#include "UGeneral.h"
-#include "UUtils.h"
+#include "ContactExtraction.h"
+#include "MarkupHelpers.h"
 
 namespace tessaly {
 

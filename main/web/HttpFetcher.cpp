@@ -1,6 +1,6 @@
 #include "HttpFetcher.h"
 
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "PageText.h"
 
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <array>
 #include <cctype>

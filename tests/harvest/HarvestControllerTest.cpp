@@ -208,42 +208,42 @@ TEST(HarvestRun, GetDataStartsPollingAndASecondPressChangesNothing)
     Rig rig;
     rig.session.StopRequested = true;
     rig.session.ExportedCount = 7;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     EXPECT_TRUE(rig.session.Running);
     EXPECT_FALSE(rig.session.StopRequested);
     EXPECT_EQ(rig.session.ExportedCount, 0);
     EXPECT_EQ(rig.window.exported, "0 exported items");
-    EXPECT_TRUE(rig.controller.ParseTimer().isActive());
-    EXPECT_EQ(rig.controller.ParseTimer().interval(), 1000);
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    EXPECT_EQ(rig.controller.TickTimer().interval(), 1000);
     EXPECT_FALSE(rig.session.RunStamp.empty());
     EXPECT_EQ(rig.session.RunStamp.find(':'), std::string::npos);
     EXPECT_EQ(rig.session.RunStamp.find('/'), std::string::npos);
 
     rig.window.exported.clear();
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     EXPECT_TRUE(rig.window.exported.isEmpty());
 }
 
 TEST(HarvestRun, IncompletePageKeepsPollingAndClearsTheStatus)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = "<html>not a listing</html>";
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     EXPECT_TRUE(rig.window.mainStatus.isEmpty());
-    EXPECT_TRUE(rig.controller.ParseTimer().isActive());
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
     EXPECT_TRUE(rig.parsedPages.empty());
 }
 
 TEST(HarvestRun, LastPageEndsTheRunWithTheCompletionMessage)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = "<BLOCKQUOTE><A href=\"http://h/1.html\">x</A><DIV id=footer>";
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     EXPECT_EQ(rig.parsedPages.size(), 1u);
     EXPECT_FALSE(rig.session.Running);
-    EXPECT_FALSE(rig.controller.ParseTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
     EXPECT_EQ(rig.window.gauge, 0);
     EXPECT_EQ(rig.window.repaints, 1);
@@ -253,36 +253,36 @@ TEST(HarvestRun, NextPageReArmsTheTimer)
 {
     Rig rig;
     rig.window.address = "http://h/sss/";
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     EXPECT_TRUE(rig.session.Running);
-    EXPECT_TRUE(rig.controller.ParseTimer().isActive());
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://h/sss/index100.html"});
 }
 
 TEST(HarvestRun, IntakeEndingTheRunSkipsTheNextPage)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
     rig.duringParse = [&] { rig.session.Running = false; };  // an ad older than the interval
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     EXPECT_TRUE(rig.browser.navigations.empty());
     EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
-    EXPECT_FALSE(rig.controller.ParseTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
 }
 
 TEST(HarvestRun, StopDuringTheParseEndsTheTickWithoutAMessage)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.duringParse = [&] { rig.controller.btnStopClick(); };
-    rig.controller.tmrParseTimer();
+    rig.duringParse = [&] { rig.controller.Stop(); };
+    rig.controller.OnTick();
     EXPECT_TRUE(rig.session.StopRequested);
     EXPECT_FALSE(rig.session.Running);
-    EXPECT_FALSE(rig.controller.ParseTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
     EXPECT_TRUE(rig.browser.navigations.empty());
     EXPECT_TRUE(rig.window.mainStatus.isEmpty());
     EXPECT_EQ(rig.browser.stops, 2);
@@ -294,17 +294,17 @@ TEST(HarvestRun, StopDuringTheNextPageWaitStillNavigatesThenStopsPolling)
 {
     Rig rig;
     rig.window.address = "http://h/sss/";
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.duringWait = [&] { rig.controller.btnStopClick(); };
-    rig.controller.tmrParseTimer();
+    rig.duringWait = [&] { rig.controller.Stop(); };
+    rig.controller.OnTick();
     EXPECT_EQ(rig.browser.navigations.size(), 1u);
-    EXPECT_TRUE(rig.controller.ParseTimer().isActive());
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
 
     // The next page arrives: it is complete but the run is over.
     rig.duringWait = nullptr;
-    rig.controller.tmrParseTimer();
-    EXPECT_FALSE(rig.controller.ParseTimer().isActive());
+    rig.controller.OnTick();
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.parsedPages.size(), 1u);
 }
 
@@ -312,10 +312,10 @@ TEST(HarvestRun, StopDuringBlankPageStillNavigates)
 {
     Rig rig;
     rig.window.address = "http://h/sss/";
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.browser.onBlank = [&] { rig.controller.btnStopClick(); };
-    rig.controller.tmrParseTimer();
+    rig.browser.onBlank = [&] { rig.controller.Stop(); };
+    rig.controller.OnTick();
     EXPECT_EQ(rig.browser.navigations.size(), 1u);
     EXPECT_FALSE(rig.session.Running);
 }
@@ -323,38 +323,38 @@ TEST(HarvestRun, StopDuringBlankPageStillNavigates)
 TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
     rig.duringParse = [] { throw std::runtime_error("'31 Aprile' is not a valid date"); };
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     ASSERT_EQ(rig.errors.size(), 1u);
     EXPECT_EQ(rig.errors[0], "'31 Aprile' is not a valid date");
     EXPECT_TRUE(rig.session.Running);
-    EXPECT_FALSE(rig.controller.ParseTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
 
     rig.session.RunStamp.clear();
-    rig.controller.btnGetDataClick();  // ignored while halted
+    rig.controller.Start();  // ignored while halted
     EXPECT_TRUE(rig.session.RunStamp.empty());
-    rig.controller.btnStopClick();
+    rig.controller.Stop();
     EXPECT_FALSE(rig.session.Running);
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     EXPECT_TRUE(rig.session.Running);
 }
 
 TEST(HarvestRun, ATickFiredInsideAnUnwindingTickWaitsForIt)
 {
     Rig rig;
-    rig.controller.btnGetDataClick();
+    rig.controller.Start();
     rig.browser.page = kCraigslistPage;
     int nested = 0;
     rig.duringParse = [&] {
         if (nested++ == 0) {
-            rig.controller.btnStopClick();
-            rig.controller.btnGetDataClick();
-            rig.controller.tmrParseTimer();  // the new run's timer fires inside the old tick
+            rig.controller.Stop();
+            rig.controller.Start();
+            rig.controller.OnTick();  // the new run's timer fires inside the old tick
         }
     };
-    rig.controller.tmrParseTimer();
+    rig.controller.OnTick();
     EXPECT_EQ(rig.parsedPages.size(), 1u);
 }
 

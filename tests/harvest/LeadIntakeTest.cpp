@@ -1,5 +1,5 @@
 #include "LeadIntake.h"
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

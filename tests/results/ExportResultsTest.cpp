@@ -1,5 +1,5 @@
 #include "ResultsExport.h"
-#include "ResultsFakes.h"
+#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ResultsCommands.h"
-#include "ResultsFakes.h"
+#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 

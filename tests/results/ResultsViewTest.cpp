@@ -1,7 +1,7 @@
 // The commands with a real list view attached and a real message pump, as
 // the main window runs them.
 #include "ResultsCommands.h"
-#include "ResultsFakes.h"
+#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FSettings.h"
+#include "SettingsDialog.h"
 #include "SettingsStore.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
 
 #include "WindowFakes.h"
 
@@ -35,7 +35,7 @@ struct Enabled {
     bool host, port, auth, user, password, folder, browse;
 };
 
-void ExpectEnabled(const TfrmSettings& d, Enabled e, const char* what)
+void ExpectEnabled(const SettingsDialog& d, Enabled e, const char* what)
 {
     SCOPED_TRACE(what);
     EXPECT_EQ(d.edtHost->isEnabled(), e.host);
@@ -51,7 +51,7 @@ TEST(SettingsDialogTest, CaptionsAndDesignedLook)
 {
     AppSettings s = Defaults();
     FakeMessageBox msg;
-    TfrmSettings d(s, msg);
+    SettingsDialog d(s, msg);
     EXPECT_EQ(d.windowTitle(), "Settings");
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
     ASSERT_EQ(d.pageControl->count(), 2);
@@ -108,7 +108,7 @@ TEST(SettingsDialogTest, LoadingAppliesTheEnablingRulesLikeClicks)
         s.ExportManually = c.manual;
         s.ExportAutomatic = c.automatic;
         FakeMessageBox msg;
-        TfrmSettings d(s, msg);
+        SettingsDialog d(s, msg);
         EXPECT_EQ(d.rbtNoProxy->isChecked(), c.noProxyChecked);
         EXPECT_EQ(d.rbtProxy->isChecked(), c.proxyChecked);
         EXPECT_EQ(d.chkAuthentification->isChecked(), c.auth);
@@ -123,7 +123,7 @@ TEST(SettingsDialogTest, FirstUseShowsTheDocumentsFolderAndDesignedValues)
     AppSettings s = Defaults();
     s.Port = "";
     FakeMessageBox msg;
-    TfrmSettings d(s, msg);
+    SettingsDialog d(s, msg);
     EXPECT_EQ(d.edtFolder->text().toStdString(), GetMyDocumentsFolder());
     EXPECT_EQ(d.edtHost->text(), "");
     EXPECT_EQ(d.edtPort->text(), "");
@@ -133,7 +133,7 @@ TEST(SettingsDialogTest, ClicksFollowTheEnablingRules)
 {
     AppSettings s = Defaults();
     FakeMessageBox msg;
-    TfrmSettings d(s, msg);
+    SettingsDialog d(s, msg);
 
     d.rbtProxy->click();
     ExpectEnabled(d, {true, true, true, false, false, false, false}, "proxy chosen");
@@ -162,7 +162,7 @@ TEST(SettingsDialogTest, SaveRefusesAutomaticExportWithoutAnExistingFolder)
         AppSettings s = Defaults();
         const AppSettings before = s;
         FakeMessageBox msg;
-        TfrmSettings d(s, msg);
+        SettingsDialog d(s, msg);
         d.rbtExportAutomatic->click();
         d.edtFolder->setText(folder);
         d.edtHost->setText("changed");
@@ -190,7 +190,7 @@ TEST(SettingsDialogTest, SaveCopiesEveryControlDisabledOnesIncluded)
 {
     AppSettings s = Defaults();
     FakeMessageBox msg;
-    TfrmSettings d(s, msg);
+    SettingsDialog d(s, msg);
     d.rbtProxy->click();
     d.edtHost->setText("proxy.lan");
     d.edtPort->setText("3128");
@@ -219,7 +219,7 @@ TEST(SettingsDialogTest, CancelChangesNothing)
     AppSettings s = Defaults();
     s.Host = "orig";
     FakeMessageBox msg;
-    TfrmSettings d(s, msg);
+    SettingsDialog d(s, msg);
     d.rbtProxy->click();
     d.edtHost->setText("new");
     d.rbtExportAutomatic->click();
@@ -251,7 +251,7 @@ TEST(SettingsDialogTest, BrowseStartsInTheFolderOrTheDocumentsFolder)
         s.ExportManually = false;
         s.ExportAutomatic = true;
         FakeMessageBox msg;
-        TfrmSettings d(s, msg);
+        SettingsDialog d(s, msg);
         d.edtFolder->setText(c.folderText);
         QString title, start;
         d.SetFolderChooser([&](QWidget*, const QString& t, const QString& st) {
@@ -270,7 +270,7 @@ TEST(SettingsDialogTest, BrowseStartsInTheFolderOrTheDocumentsFolder)
 void PressWhenShown(const char* which)
 {
     QTimer::singleShot(0, [which]() {
-        auto* d = qobject_cast<TfrmSettings*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->edtHost->setText("from-dialog");
         (QString(which) == "save" ? d->btnSave : d->btnCancel)->click();

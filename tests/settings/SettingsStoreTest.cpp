@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
+#include "MarkupHelpers.h"
 
 #include "FileSizeLimit.h"
 

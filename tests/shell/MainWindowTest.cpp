@@ -1,6 +1,6 @@
 // The main window on a virtual display: start-up state, the interval rules,
 // and a harvest through the real browser against pages served on loopback.
-#include "FMain.h"
+#include "MainWindow.h"
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "WaitFor.h"
@@ -64,7 +64,7 @@ QByteArray DetailsPage(int i)
 
 TEST_F(MainWindowTest, StartsWithTheDocumentedState)
 {
-    TfrmMain window;
+    MainWindow window;
     window.show();
     EXPECT_EQ(window.windowTitle(), "Tessaly 2.02");
     EXPECT_EQ(window.cbxSite->currentIndex(), 0);
@@ -107,7 +107,7 @@ void ExpectTidyLayout(QWidget* parent, QStringList& problems)
 
 TEST_F(MainWindowTest, LayoutAtTheDesignSizeHasNoOverlapsAndIsSavedAsAScreenshot)
 {
-    TfrmMain window;
+    MainWindow window;
     window.show();
     QTest::qWait(300);
     EXPECT_EQ(window.centralWidget()->width(), 1008);
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, SiteHomeUrlTakesTheTextBeforeTheParenthesis)
 
 TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
 {
-    TfrmMain window;
+    MainWindow window;
     const QDate today = QDate::currentDate();
     struct Case {
         int index;
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     ASSERT_TRUE(server.Listen());
     base = server.BaseUrl();
 
-    TfrmMain window;
+    MainWindow window;
     window.show();
     window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
     window.btnGoClick();
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
 TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
 {
     QByteArray base;
-    TfrmMain* window = nullptr;
+    MainWindow* window = nullptr;
     QElapsedTimer sinceStop;
     LoopbackHttpServer server([&](const HttpRequest& request) {
         if (request.path == "/sss/index.html")
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     ASSERT_TRUE(server.Listen());
     base = server.BaseUrl();
 
-    TfrmMain mainWindow;
+    MainWindow mainWindow;
     window = &mainWindow;
     mainWindow.show();
     mainWindow.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     EXPECT_FALSE(mainWindow.Session().Running);
     EXPECT_TRUE(mainWindow.Session().StopRequested);
     QTest::qWait(1500);
-    EXPECT_FALSE(mainWindow.Controller().ParseTimer().isActive());
+    EXPECT_FALSE(mainWindow.Controller().TickTimer().isActive());
     // The second ad was never fetched and the aborted one made no row.
     int detailsRequests = 0;
     for (const HttpRequest& request : server.Requests())

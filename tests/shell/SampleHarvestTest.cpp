@@ -1,7 +1,7 @@
 // End-to-end harvests: the real main window with the real browser against
 // the sample sites served on loopback, one test per site.
 #include "AppSettings.h"
-#include "FMain.h"
+#include "MainWindow.h"
 #include "PageText.h"
 #include "ResultsModel.h"
 #include "SampleSites.h"
@@ -94,7 +94,7 @@ protected:
 };
 
 // Runs one harvest from the first listing page and waits for its end.
-void Harvest(TfrmMain& window, const QByteArray& firstListing, const QList<HttpRequest>* log = nullptr)
+void Harvest(MainWindow& window, const QByteArray& firstListing, const QList<HttpRequest>* log = nullptr)
 {
     auto requests = [log] {
         std::string all;
@@ -126,7 +126,7 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
     const QByteArray base = server.BaseUrl();
     const QByteArray first = base + kSampleSites[std::size_t(site.siteIndex)].firstListing;
 
-    TfrmMain window;
+    MainWindow window;
     window.show();
     window.cbxSite->setCurrentIndex(site.siteIndex);
     window.cbxInterval->setCurrentIndex(1);
@@ -198,7 +198,7 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
     QTemporaryDir exportDir;
     ASSERT_TRUE(exportDir.isValid());
 
-    TfrmMain window;
+    MainWindow window;
     window.show();
     const AppSettings saved = TheAppSettings();
     TheAppSettings().ExportManually = false;

@@ -1,7 +1,7 @@
 // The whole update path: the main window finds 2.1 on a local update server,
 // the user accepts twice, the real Updater beside it downloads the offered
 // program, checks its hash, starts it, and the program leaves a marker.
-#include "FMain.h"
+#include "MainWindow.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
 #include "WaitFor.h"
@@ -42,7 +42,7 @@ TEST(UpdateHandOff, AcceptingTwiceStartsUpdaterWhichStartsTheDownloadedProgram)
     qputenv("TESSALY_UPDATE_URL", server.BaseUrl() + "/tessaly/");
     qputenv("TESSALY_SETTINGS_DIR", scratch.path().toUtf8());
 
-    TfrmMain window;
+    MainWindow window;
     window.show();
     // The silent start-up check finds 2.1 too; decline it, then ask again.
     MessageBox::SetNextAnswer(IMessageBox::AnswerCancel);

@@ -2,7 +2,7 @@
 // intake, and message pumping only after an ad was added.
 #include "SiteFakes.h"
 #include "Sites.h"
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

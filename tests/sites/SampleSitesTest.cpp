@@ -6,7 +6,8 @@
 #include "SampleSites.h"
 #include "SiteFakes.h"
 #include "Sites.h"
-#include "UUtils.h"
+#include "MarkupHelpers.h"
+#include "PostDates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Contact extraction: the examples, the hand matchers against the regex
 // engine itself on fuzzed input, and hostile inputs.
 #include "TextScan.h"
-#include "UUtils.h"
+#include "ContactExtraction.h"
+#include "MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

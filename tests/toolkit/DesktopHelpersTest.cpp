@@ -1,7 +1,6 @@
 // Desktop helpers: waiting with a live event loop, the default browser, the
 // documents folder.
-#include "UGeneral.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // Markup and string helpers: the page cursor, tag stripping, markup to text,
 // entity decoding, splitting and clean-up.
 #include "TextScan.h"
-#include "UGeneral.h"
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

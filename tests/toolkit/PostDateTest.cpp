@@ -1,5 +1,6 @@
 // Posting-date parsers: the four site formats, their fallbacks and errors.
-#include "UUtils.h"
+#include "MarkupHelpers.h"
+#include "PostDates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FMain.h"
+#include "UpdaterWindow.h"
 #include "UpdaterTestSupport.h"
 
 #include "LoopbackHttpServer.h"
@@ -18,7 +18,7 @@ namespace {
 using tessaly::HttpRequest;
 using tessaly::HttpResponse;
 using tessaly::updater::CommandLine;
-using tessaly::updater::TfrmMain;
+using tessaly::updater::UpdaterWindow;
 
 QString UpdaterProgram()
 {
@@ -104,10 +104,10 @@ TEST_F(UpdaterProgramTest, WholeRunStartsTheInstallerAndEnds)
 class UpdaterWindowTest : public UpdaterProgramTest {
 protected:
     // Shows the window and waits for its first timer tick to finish.
-    void ShowAndRun(TfrmMain& window)
+    void ShowAndRun(UpdaterWindow& window)
     {
         bool done = false;
-        QObject::connect(&window, &TfrmMain::Timer1Done, [&] { done = true; });
+        QObject::connect(&window, &UpdaterWindow::Timer1Done, [&] { done = true; });
         window.show();
         ASSERT_TRUE(tessaly::test::RunUntil([&] { return done; }));
     }
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(UpdaterWindowTest, DesignedState)
 {
-    TfrmMain window(CommandLine{BaseUrl(), 2.02f, "x"}, updaterDir_.path());
+    UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "x"}, updaterDir_.path());
     EXPECT_EQ(window.windowTitle(), "Live Update");
     EXPECT_EQ(window.btnStop()->text(), "Stop");
     EXPECT_EQ(window.btnClose()->text(), "Close");
@@ -132,7 +132,7 @@ TEST_F(UpdaterWindowTest, UnknownKindStaysOpenWithAnEmptyLog)
     routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, "[QUORIN]\nVersion=9\n");
     for (const char* kind : {"a", "b", "Z"}) {
         SCOPED_TRACE(kind);
-        TfrmMain window(CommandLine{BaseUrl(), 2.02f, kind}, updaterDir_.path());
+        UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, kind}, updaterDir_.path());
         ShowAndRun(window);
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(window.memLog()->toPlainText().isEmpty());
@@ -145,7 +145,7 @@ TEST_F(UpdaterWindowTest, UnknownKindStaysOpenWithAnEmptyLog)
 TEST_F(UpdaterWindowTest, NoUpdateDisablesStop)
 {
     routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, "[QUORIN]\nVersion=2.02\n");
-    TfrmMain window(CommandLine{BaseUrl(), 2.02f, "B"}, updaterDir_.path());
+    UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "B"}, updaterDir_.path());
     ShowAndRun(window);
     EXPECT_EQ(window.memLog()->toPlainText(), "Checking updates...\nThere are no updates for this product!");
     EXPECT_FALSE(window.btnStop()->isEnabled());
@@ -168,7 +168,7 @@ TEST_F(UpdaterWindowTest, StopAndCloseButtonsDuringTheFirstFetch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfrmMain window(CommandLine{BaseUrl(), 2.02f, "A"}, updaterDir_.path());
+        UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "A"}, updaterDir_.path());
         QPushButton* button = c.pressClose ? window.btnClose() : window.btnStop();
         // Press the button as soon as the request has reached the server.
         onRequest_ = [button](const HttpRequest&) {

@@ -12,12 +12,12 @@ class QPushButton;
 
 namespace tessaly {
 
-class TfrmAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // openUrl opens the link line's address (the main window passes
     // OpenUrlInBrowser); QDesktopServices when empty.
-    explicit TfrmAbout(QWidget* parent = nullptr,
+    explicit AboutDialog(QWidget* parent = nullptr,
                        std::function<void(const QString& url)> openUrl = {});
 
     QLabel* lblProductName() const { return lblProductName_; }

@@ -1,4 +1,4 @@
-#include "FAbout.h"
+#include "AboutDialog.h"
 
 #include "ProductInfo.h"
 
@@ -49,7 +49,7 @@ QPixmap ProductPicture()
 
 } // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent, std::function<void(const QString&)> openUrl)
+AboutDialog::AboutDialog(QWidget* parent, std::function<void(const QString&)> openUrl)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       openUrl_(std::move(openUrl)),
       Image1_(new QLabel(this)),
@@ -116,7 +116,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, std::function<void(const QString&)> openUr
     setFixedSize(520, 340);
 }
 
-void TfrmAbout::FormCreate()
+void AboutDialog::FormCreate()
 {
     setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(ProductName) + QStringLiteral("..."));
     lblProductName_->setText(QString::fromUtf8(ProductName));

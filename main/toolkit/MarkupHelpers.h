@@ -1,14 +1,11 @@
 #pragma once
-// Text toolkit: markup and string helpers, contact extraction, posting-date
-// parsers and the documents-folder lookup. Text is UTF-8 bytes; positions,
-// trimming (every byte <= 32) and case folding (ASCII letters only) work on
-// bytes.
+// Markup and string helpers every page parser uses. Text is UTF-8 bytes;
+// positions, trimming (every byte <= 32) and case folding (ASCII letters
+// only) work on bytes.
 
 #include "TextCursor.h"
 
-#include <QDate>
-#include <QString>
-
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,8 +21,6 @@ class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// ---- markup and string helpers ------------------------------------------
 
 // Cursor cut: finds startMarker (ASCII case-insensitive) in the cursor's rest;
 // if absent returns "" and leaves the cursor alone. Otherwise consumes through
@@ -45,6 +40,7 @@ std::string CleanWhitespace(std::string_view text);
 // Every '"' becomes U+00A8 (bytes C2 A8), then trimmed.
 std::string SanitizeCsvField(std::string_view text);
 void SplitByChar(char delimiter, std::string_view text, StringList& list);
+void SplitByString(std::string_view separator, std::string_view text, StringList& list);
 // Cuts text before the first occurrence of marker (case-sensitive).
 void CutAtFirst(std::string& text, std::string_view marker);
 
@@ -54,34 +50,11 @@ std::string AsciiUpper(std::string_view text);
 std::string AsciiLower(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
-// ---- contact extraction ---------------------------------------------------
-
-// The Backpage site's abuse address; never returned by ExtractEmails.
-extern const char* const kAbuseEmailAddress;
-
-std::string ExtractEmails(std::string_view text);
-std::string ExtractPhones(std::string_view text);
-
-// ---- posting-date parsers ---------------------------------------------------
-// `today` is the local calendar date of the call; tests pass a fixed one.
-// They throw ConversionError as described on each.
-
-QDate ParseIsoPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseEnglishPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseItalianPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseSlashPostDate(std::string_view text, QDate today = QDate::currentDate());
-
-// ---- desktop --------------------------------------------------------------
-
-// The user's documents folder (QStandardPaths::DocumentsLocation); throws
-// std::runtime_error ("Could not find MyDocuments folder location.") when
-// there is none.
-std::string GetMyDocumentsFolder();
-
-namespace detail {
-// GetMyDocumentsFolder's check of the location it was given, on its own so
-// that the failure can be tested.
-std::string DocumentsFolderOrThrow(const QString& location);
-} // namespace detail
+// A 32-bit decimal integer: leading spaces skipped, optional sign, then
+// digits to the very end; anything else (empty, a trailing blank, out of
+// range) is nullopt.
+std::optional<int> TryToInt(std::string_view text);
+// The same, throwing ConversionError for a text that does not convert.
+int ToInt(std::string_view text);
 
 } // namespace tessaly

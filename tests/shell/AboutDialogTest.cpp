@@ -1,4 +1,4 @@
-#include "FAbout.h"
+#include "AboutDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(AboutBoxTest, ShowsTheReleaseValues)
 {
-    tessaly::TfrmAbout box;
+    tessaly::AboutDialog box;
     EXPECT_EQ(box.windowTitle(), "About Tessaly...");
     EXPECT_EQ(box.lblProductName()->text(), "Tessaly");
     EXPECT_TRUE(box.lblProductName()->font().bold());
@@ -24,7 +24,7 @@ TEST(AboutBoxTest, ShowsTheReleaseValues)
 
 TEST(AboutBoxTest, OkClosesTheBox)
 {
-    tessaly::TfrmAbout box;
+    tessaly::AboutDialog box;
     box.show();
     ASSERT_TRUE(box.isVisible());
     box.editAbout()->click();

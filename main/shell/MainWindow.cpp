@@ -1,9 +1,9 @@
-#include "FMain.h"
+#include "MainWindow.h"
 
 #include "AppSettings.h"
 #include "ExportWriter.h"
-#include "FAbout.h"
-#include "FSettings.h"
+#include "AboutDialog.h"
+#include "SettingsDialog.h"
 #include "HttpFetcher.h"
 #include "ProductInfo.h"
 #include "ResultsCommands.h"
@@ -11,8 +11,8 @@
 #include "ResultsModel.h"
 #include "SettingsStore.h"
 #include "Sites.h"
-#include "UGeneral.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
+#include "MarkupHelpers.h"
 #include "UpdateCheck.h"
 
 #include <QApplication>
@@ -105,21 +105,21 @@ std::string SiteHomeUrl(const std::string& entryText)
     return Trim(entryText.substr(0, paren));
 }
 
-// ---- TfrmMain ---------------------------------------------------------------
+// ---- MainWindow ---------------------------------------------------------------
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     BuildControls();
     FormCreate();
 }
 
-TfrmMain::~TfrmMain()
+MainWindow::~MainWindow()
 {
     // FormDestroy: the seen-URL list goes with the session.
-    controller_->ParseTimer().stop();
+    controller_->TickTimer().stop();
 }
 
-void TfrmMain::BuildControls()
+void MainWindow::BuildControls()
 {
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -296,26 +296,26 @@ void TfrmMain::BuildControls()
     hooks.reportError = [this](const QString& message) { ReportError(message); };
     controller_ = new HarvestController(session_, *EmbeddedWB1, *this, *this, std::move(hooks), this);
 
-    connect(btnGetData, &QPushButton::clicked, this, &TfrmMain::btnGetDataClick);
-    connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
-    connect(btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
-    connect(btnUpdates, &QPushButton::clicked, this, &TfrmMain::btnUpdatesClick);
-    connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
-    connect(cbxSite, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbxSiteChange);
-    connect(cbxInterval, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbxIntervalChange);
-    connect(btnBrowserHome, &QToolButton::clicked, this, &TfrmMain::btnBrowserHomeClick);
-    connect(btnBrowserBack, &QToolButton::clicked, this, &TfrmMain::btnBrowserBackClick);
-    connect(btnBrowserFoward, &QToolButton::clicked, this, &TfrmMain::btnBrowserFowardClick);
-    connect(btnBrowserStop, &QToolButton::clicked, this, &TfrmMain::btnBrowserStopClick);
-    connect(btnBrowserRefresh, &QToolButton::clicked, this, &TfrmMain::btnBrowserRefreshClick);
-    connect(btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
-    connect(btnSelectAll, &QPushButton::clicked, this, &TfrmMain::btnSelectAllClick);
-    connect(btnClearSelection, &QPushButton::clicked, this, &TfrmMain::btnClearSelectionClick);
-    connect(btnDeleteSelected, &QPushButton::clicked, this, &TfrmMain::btnDeleteSelectedClick);
-    connect(btnDeleteAll, &QPushButton::clicked, this, &TfrmMain::btnDeleteAllClick);
-    connect(btnExport, &QPushButton::clicked, this, &TfrmMain::btnExportClick);
-    connect(btnOpenDetails, &QPushButton::clicked, this, &TfrmMain::btnOpenDetailsClick);
-    connect(tmrStartup, &QTimer::timeout, this, &TfrmMain::tmrStartupTimer);
+    connect(btnGetData, &QPushButton::clicked, this, &MainWindow::btnGetDataClick);
+    connect(btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
+    connect(btnSettings, &QPushButton::clicked, this, &MainWindow::btnSettingsClick);
+    connect(btnUpdates, &QPushButton::clicked, this, &MainWindow::btnUpdatesClick);
+    connect(btnAbout, &QPushButton::clicked, this, &MainWindow::btnAboutClick);
+    connect(cbxSite, qOverload<int>(&QComboBox::activated), this, &MainWindow::cbxSiteChange);
+    connect(cbxInterval, qOverload<int>(&QComboBox::activated), this, &MainWindow::cbxIntervalChange);
+    connect(btnBrowserHome, &QToolButton::clicked, this, &MainWindow::btnBrowserHomeClick);
+    connect(btnBrowserBack, &QToolButton::clicked, this, &MainWindow::btnBrowserBackClick);
+    connect(btnBrowserFoward, &QToolButton::clicked, this, &MainWindow::btnBrowserFowardClick);
+    connect(btnBrowserStop, &QToolButton::clicked, this, &MainWindow::btnBrowserStopClick);
+    connect(btnBrowserRefresh, &QToolButton::clicked, this, &MainWindow::btnBrowserRefreshClick);
+    connect(btnGo, &QPushButton::clicked, this, &MainWindow::btnGoClick);
+    connect(btnSelectAll, &QPushButton::clicked, this, &MainWindow::btnSelectAllClick);
+    connect(btnClearSelection, &QPushButton::clicked, this, &MainWindow::btnClearSelectionClick);
+    connect(btnDeleteSelected, &QPushButton::clicked, this, &MainWindow::btnDeleteSelectedClick);
+    connect(btnDeleteAll, &QPushButton::clicked, this, &MainWindow::btnDeleteAllClick);
+    connect(btnExport, &QPushButton::clicked, this, &MainWindow::btnExportClick);
+    connect(btnOpenDetails, &QPushButton::clicked, this, &MainWindow::btnOpenDetailsClick);
+    connect(tmrStartup, &QTimer::timeout, this, &MainWindow::tmrStartupTimer);
     connect(EmbeddedWB1, &BrowserView::NavigateComplete, this,
             [this](const QString& url) { edtAddress->setText(url); });
     connect(EmbeddedWB1, &BrowserView::ProgressChange, this, [this](int value) {
@@ -326,7 +326,7 @@ void TfrmMain::BuildControls()
     });
 }
 
-void TfrmMain::FormCreate()
+void MainWindow::FormCreate()
 {
     ClearUrlCache();
     cbxSite->setCurrentIndex(0);
@@ -339,7 +339,7 @@ void TfrmMain::FormCreate()
     setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(ProductVersion));
 }
 
-void TfrmMain::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!shown_) {
@@ -348,7 +348,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     }
 }
 
-void TfrmMain::FormShow()
+void MainWindow::FormShow()
 {
     EmbeddedWB1->Navigate(SiteHomeUrl(cbxSite->currentText().toStdString()));
     panSecondary->setText(ItemsText(results_->Count()));
@@ -356,16 +356,16 @@ void TfrmMain::FormShow()
     tmrStartup->start();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QMainWindow::closeEvent(event);
 }
 
-void TfrmMain::FormClose()
+void MainWindow::FormClose()
 {
     closing_ = true;
-    controller_->ParseTimer().stop();
+    controller_->TickTimer().stop();
     tmrStartup->stop();
     session_.StopRequested = true;
     session_.Running = false;
@@ -375,35 +375,35 @@ void TfrmMain::FormClose()
     Pump();
 }
 
-void TfrmMain::ReportError(const QString& message)
+void MainWindow::ReportError(const QString& message)
 {
     msgMain_.Show(message, IMessageBox::Warning, IMessageBox::Ok);
 }
 
 // ---- run ----------------------------------------------------------------------
 
-void TfrmMain::btnGetDataClick()
+void MainWindow::btnGetDataClick()
 {
-    controller_->btnGetDataClick();
+    controller_->Start();
 }
 
-void TfrmMain::btnStopClick()
+void MainWindow::btnStopClick()
 {
-    controller_->btnStopClick();
+    controller_->Stop();
 }
 
-void TfrmMain::tmrStartupTimer()
+void MainWindow::tmrStartupTimer()
 {
     tmrStartup->stop();
     RunUpdateCheck(true);
 }
 
-void TfrmMain::btnUpdatesClick()
+void MainWindow::btnUpdatesClick()
 {
     RunUpdateCheck(false);
 }
 
-void TfrmMain::RunUpdateCheck(bool silent)
+void MainWindow::RunUpdateCheck(bool silent)
 {
     try {
         UpdateCheckHost host;
@@ -421,33 +421,33 @@ void TfrmMain::RunUpdateCheck(bool silent)
     }
 }
 
-void TfrmMain::btnSettingsClick()
+void MainWindow::btnSettingsClick()
 {
     RunSettingsDialog(this, TheAppSettings(), SettingsFilePath(), msgMain_);
     stMode->setText(ModeText(TheAppSettings()));
 }
 
-void TfrmMain::btnAboutClick()
+void MainWindow::btnAboutClick()
 {
-    TfrmAbout about(this, [](const QString& url) { OpenUrlInBrowser(url.toStdString()); });
+    AboutDialog about(this, [](const QString& url) { OpenUrlInBrowser(url.toStdString()); });
     about.exec();
 }
 
-void TfrmMain::btnHelpClick()
+void MainWindow::btnHelpClick()
 {
     OpenUrlInBrowser(HelpUrl);
 }
 
 // ---- site and interval --------------------------------------------------------
 
-void TfrmMain::cbxSiteChange()
+void MainWindow::cbxSiteChange()
 {
     EmbeddedWB1->Navigate("about:blank");
     WaitMs(500);
     EmbeddedWB1->Navigate(SiteHomeUrl(cbxSite->currentText().toStdString()));
 }
 
-void TfrmMain::cbxIntervalChange()
+void MainWindow::cbxIntervalChange()
 {
     const QDate today = QDate::currentDate();
     switch (cbxInterval->currentIndex()) {
@@ -464,133 +464,133 @@ void TfrmMain::cbxIntervalChange()
 
 // ---- browser bar --------------------------------------------------------------
 
-void TfrmMain::btnBrowserHomeClick()
+void MainWindow::btnBrowserHomeClick()
 {
     EmbeddedWB1->Navigate(SiteHomeUrl(cbxSite->currentText().toStdString()));
 }
 
-void TfrmMain::btnBrowserBackClick()
+void MainWindow::btnBrowserBackClick()
 {
     EmbeddedWB1->GoBack();
 }
 
-void TfrmMain::btnBrowserFowardClick()
+void MainWindow::btnBrowserFowardClick()
 {
     EmbeddedWB1->GoForward();
 }
 
-void TfrmMain::btnBrowserStopClick()
+void MainWindow::btnBrowserStopClick()
 {
     EmbeddedWB1->StopLoading();
     MainGauge->setValue(0);
 }
 
-void TfrmMain::btnBrowserRefreshClick()
+void MainWindow::btnBrowserRefreshClick()
 {
     EmbeddedWB1->RefreshPage();
 }
 
-void TfrmMain::btnGoClick()
+void MainWindow::btnGoClick()
 {
     EmbeddedWB1->Navigate(edtAddress->text().toStdString());
 }
 
 // ---- results ------------------------------------------------------------------
 
-void TfrmMain::btnSelectAllClick()
+void MainWindow::btnSelectAllClick()
 {
     SelectAll(*results_, *lvwItems->selectionModel(), *this);
 }
 
-void TfrmMain::btnClearSelectionClick()
+void MainWindow::btnClearSelectionClick()
 {
     ClearSelection(*results_, *lvwItems->selectionModel(), *this);
 }
 
-void TfrmMain::btnDeleteSelectedClick()
+void MainWindow::btnDeleteSelectedClick()
 {
     DeleteSelected(*results_, *lvwItems->selectionModel(), session_, *this, msgMain_,
                    [this](const QString& text) { SetSecondaryPanel(text); });
 }
 
-void TfrmMain::btnDeleteAllClick()
+void MainWindow::btnDeleteAllClick()
 {
     DeleteAll(*results_, session_, *this, msgMain_, [this](const QString& text) { SetSecondaryPanel(text); });
 }
 
-void TfrmMain::btnExportClick()
+void MainWindow::btnExportClick()
 {
     ExportResults(this, *results_, msgMain_, [this](const QString& text) { SetExportedPanel(text); });
 }
 
-void TfrmMain::btnOpenDetailsClick()
+void MainWindow::btnOpenDetailsClick()
 {
     OpenDetails(*results_, *lvwItems->selectionModel(), [](const std::string& url) { return OpenUrlInBrowser(url); });
 }
 
 // ---- window services for the core -------------------------------------------
 
-void TfrmMain::SetMainStatus(const QString& text)
+void MainWindow::SetMainStatus(const QString& text)
 {
     MainStatusPanel->setText(text);
 }
 
-void TfrmMain::SetGaugeMaximum(int maximum)
+void MainWindow::SetGaugeMaximum(int maximum)
 {
     MainGauge->setMaximum(maximum);
 }
 
-int TfrmMain::GaugeMaximum() const
+int MainWindow::GaugeMaximum() const
 {
     return MainGauge->maximum();
 }
 
-void TfrmMain::SetGaugeValue(int value)
+void MainWindow::SetGaugeValue(int value)
 {
     MainGauge->setValue(value);
 }
 
-int TfrmMain::SiteIndex()
+int MainWindow::SiteIndex()
 {
     return cbxSite->currentIndex();
 }
 
-std::string TfrmMain::AddressText()
+std::string MainWindow::AddressText()
 {
     return edtAddress->text().toStdString();
 }
 
-void TfrmMain::SetExportedPanel(const QString& text)
+void MainWindow::SetExportedPanel(const QString& text)
 {
     spExported->setText(text);
 }
 
-void TfrmMain::RepaintResults()
+void MainWindow::RepaintResults()
 {
     lvwItems->viewport()->repaint();
 }
 
-QDate TfrmMain::StartDate()
+QDate MainWindow::StartDate()
 {
     return edtStart->DateOrToday();
 }
 
-QDate TfrmMain::EndDate()
+QDate MainWindow::EndDate()
 {
     return edtEnd->DateOrToday();
 }
 
-int TfrmMain::AddResultRow(const LeadRecord& record)
+int MainWindow::AddResultRow(const LeadRecord& record)
 {
     return results_->AddRow(record);
 }
 
-void TfrmMain::SetSecondaryPanel(const QString& text)
+void MainWindow::SetSecondaryPanel(const QString& text)
 {
     panSecondary->setText(text);
 }
 
-void TfrmMain::AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line)
+void MainWindow::AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line)
 {
     QString error;
     if (autoExport_->AppendExportLine(folder, baseName, line, session_, &error)) {
@@ -598,11 +598,11 @@ void TfrmMain::AppendExportLine(const std::string& folder, const std::string& ba
         return;
     }
     // Nothing is dropped silently: the run stops and says why.
-    controller_->btnStopClick();
+    controller_->Stop();
     SetMainStatus(error);
 }
 
-void TfrmMain::Pump()
+void MainWindow::Pump()
 {
     QCoreApplication::processEvents();
 }

@@ -1,4 +1,4 @@
-#include "UGeneral.h"
+#include "DesktopHelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,20 +12,21 @@
 
 namespace tessaly {
 
-void SplitByString(std::string_view separator, std::string_view text, StringList& list)
+std::string GetMyDocumentsFolder()
 {
-    list.clear();
-    if (separator.empty()) {
-        list.emplace_back(text);
-        return;
-    }
-    std::size_t start = 0;
-    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, start)) {
-        list.emplace_back(text.substr(start, p - start));
-        start = p + separator.size();
-    }
-    list.emplace_back(text.substr(start));
+    return detail::DocumentsFolderOrThrow(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
+
+namespace detail {
+
+std::string DocumentsFolderOrThrow(const QString& location)
+{
+    if (location.isEmpty())
+        throw std::runtime_error("Could not find MyDocuments folder location.");
+    return location.toStdString();
+}
+
+} // namespace detail
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "FSettings.h"
+#include "SettingsDialog.h"
 
 #include "SettingsStore.h"
-#include "UUtils.h"
+#include "DesktopHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 
 namespace tessaly {
 
-const char* const TfrmSettings::kMissingFolderText =
+const char* const SettingsDialog::kMissingFolderText =
     "You can't save your settings because the Export Folder don't exists.";
 
 namespace {
@@ -38,7 +38,7 @@ bool NamesExistingFolder(const QString& text)
 
 } // namespace
 
-TfrmSettings::TfrmSettings(AppSettings& settings, IMessageBox& messages, QWidget* parent)
+SettingsDialog::SettingsDialog(AppSettings& settings, IMessageBox& messages, QWidget* parent)
     : QDialog(parent), settings_(settings), messages_(messages), chooseFolder_(DefaultChooseFolder)
 {
     // A dialog that only its two buttons close: no close box.
@@ -48,7 +48,7 @@ TfrmSettings::TfrmSettings(AppSettings& settings, IMessageBox& messages, QWidget
     FormCreate();
 }
 
-void TfrmSettings::BuildControls()
+void SettingsDialog::BuildControls()
 {
     pageControl = new QTabWidget(this);
 
@@ -122,18 +122,18 @@ void TfrmSettings::BuildControls()
         w->setEnabled(false);
     rbtExportManually->setChecked(true);
 
-    connect(rbtNoProxy, &QRadioButton::clicked, this, &TfrmSettings::rbtNoProxyClick);
-    connect(rbtProxy, &QRadioButton::clicked, this, &TfrmSettings::rbtProxyClick);
-    connect(chkAuthentification, &QCheckBox::clicked, this, &TfrmSettings::chkAuthentificationClick);
-    connect(rbtExportManually, &QRadioButton::clicked, this, &TfrmSettings::rbtExportManuallyClick);
-    connect(rbtExportAutomatic, &QRadioButton::clicked, this, &TfrmSettings::rbtExportAutomaticClick);
-    connect(btnBrowse, &QPushButton::clicked, this, &TfrmSettings::btnBrowseClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmSettings::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+    connect(rbtNoProxy, &QRadioButton::clicked, this, &SettingsDialog::rbtNoProxyClick);
+    connect(rbtProxy, &QRadioButton::clicked, this, &SettingsDialog::rbtProxyClick);
+    connect(chkAuthentification, &QCheckBox::clicked, this, &SettingsDialog::chkAuthentificationClick);
+    connect(rbtExportManually, &QRadioButton::clicked, this, &SettingsDialog::rbtExportManuallyClick);
+    connect(rbtExportAutomatic, &QRadioButton::clicked, this, &SettingsDialog::rbtExportAutomaticClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &SettingsDialog::btnBrowseClick);
+    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::btnCancelClick);
 }
 
-void TfrmSettings::SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked,
-                            void (TfrmSettings::*handler)())
+void SettingsDialog::SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked,
+                            void (SettingsDialog::*handler)())
 {
     if (checked) {
         radio->setChecked(true);
@@ -147,27 +147,27 @@ void TfrmSettings::SetRadio(QRadioButton* radio, QButtonGroup* group, bool check
     group->setExclusive(true);
 }
 
-void TfrmSettings::SetCheck(QCheckBox* box, bool checked, void (TfrmSettings::*handler)())
+void SettingsDialog::SetCheck(QCheckBox* box, bool checked, void (SettingsDialog::*handler)())
 {
     box->setChecked(checked);
     (this->*handler)();
 }
 
-void TfrmSettings::FormCreate()
+void SettingsDialog::FormCreate()
 {
-    SetRadio(rbtNoProxy, proxyGroup_, settings_.NoProxy, &TfrmSettings::rbtNoProxyClick);
-    SetRadio(rbtProxy, proxyGroup_, settings_.UseProxy, &TfrmSettings::rbtProxyClick);
-    SetCheck(chkAuthentification, settings_.Authentification, &TfrmSettings::chkAuthentificationClick);
+    SetRadio(rbtNoProxy, proxyGroup_, settings_.NoProxy, &SettingsDialog::rbtNoProxyClick);
+    SetRadio(rbtProxy, proxyGroup_, settings_.UseProxy, &SettingsDialog::rbtProxyClick);
+    SetCheck(chkAuthentification, settings_.Authentification, &SettingsDialog::chkAuthentificationClick);
     edtHost->setText(QString::fromStdString(settings_.Host));
     edtPort->setText(QString::fromStdString(settings_.Port));
     edtUsername->setText(QString::fromStdString(settings_.UserName));
     edtPassword->setText(QString::fromStdString(settings_.Password));
-    SetRadio(rbtExportManually, exportGroup_, settings_.ExportManually, &TfrmSettings::rbtExportManuallyClick);
-    SetRadio(rbtExportAutomatic, exportGroup_, settings_.ExportAutomatic, &TfrmSettings::rbtExportAutomaticClick);
+    SetRadio(rbtExportManually, exportGroup_, settings_.ExportManually, &SettingsDialog::rbtExportManuallyClick);
+    SetRadio(rbtExportAutomatic, exportGroup_, settings_.ExportAutomatic, &SettingsDialog::rbtExportAutomaticClick);
     edtFolder->setText(QString::fromStdString(settings_.ExportFolder));
 }
 
-void TfrmSettings::ApplyProxyRule()
+void SettingsDialog::ApplyProxyRule()
 {
     const bool proxy = rbtProxy->isChecked();
     edtHost->setEnabled(proxy);
@@ -176,27 +176,27 @@ void TfrmSettings::ApplyProxyRule()
     ApplyCredentialsRule();
 }
 
-void TfrmSettings::ApplyCredentialsRule()
+void SettingsDialog::ApplyCredentialsRule()
 {
     const bool credentials = rbtProxy->isChecked() && chkAuthentification->isChecked();
     edtUsername->setEnabled(credentials);
     edtPassword->setEnabled(credentials);
 }
 
-void TfrmSettings::ApplyFolderRule()
+void SettingsDialog::ApplyFolderRule()
 {
     const bool folder = !rbtExportManually->isChecked();
     edtFolder->setEnabled(folder);
     btnBrowse->setEnabled(folder);
 }
 
-void TfrmSettings::rbtNoProxyClick() { ApplyProxyRule(); }
-void TfrmSettings::rbtProxyClick() { ApplyProxyRule(); }
-void TfrmSettings::chkAuthentificationClick() { ApplyCredentialsRule(); }
-void TfrmSettings::rbtExportManuallyClick() { ApplyFolderRule(); }
-void TfrmSettings::rbtExportAutomaticClick() { ApplyFolderRule(); }
+void SettingsDialog::rbtNoProxyClick() { ApplyProxyRule(); }
+void SettingsDialog::rbtProxyClick() { ApplyProxyRule(); }
+void SettingsDialog::chkAuthentificationClick() { ApplyCredentialsRule(); }
+void SettingsDialog::rbtExportManuallyClick() { ApplyFolderRule(); }
+void SettingsDialog::rbtExportAutomaticClick() { ApplyFolderRule(); }
 
-void TfrmSettings::btnBrowseClick()
+void SettingsDialog::btnBrowseClick()
 {
     QString start = edtFolder->text();
     if (!NamesExistingFolder(start)) {
@@ -212,7 +212,7 @@ void TfrmSettings::btnBrowseClick()
         edtFolder->setText(chosen);
 }
 
-void TfrmSettings::btnSaveClick()
+void SettingsDialog::btnSaveClick()
 {
     if (!NamesExistingFolder(edtFolder->text()) && rbtExportAutomatic->isChecked()) {
         messages_.Show(QString::fromUtf8(kMissingFolderText), IMessageBox::Warning, IMessageBox::Ok);
@@ -231,9 +231,9 @@ void TfrmSettings::btnSaveClick()
     accept();
 }
 
-void TfrmSettings::btnCancelClick() { reject(); }
+void SettingsDialog::btnCancelClick() { reject(); }
 
-void TfrmSettings::showEvent(QShowEvent* event)
+void SettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen rather than on the main window.
@@ -243,7 +243,7 @@ void TfrmSettings::showEvent(QShowEvent* event)
 
 bool RunSettingsDialog(QWidget* parent, AppSettings& settings, const std::string& path, IMessageBox& messages)
 {
-    TfrmSettings dialog(settings, messages, parent);
+    SettingsDialog dialog(settings, messages, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QString reason;

@@ -1,4 +1,4 @@
-#include "FMain.h"
+#include "UpdaterWindow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 
 namespace tessaly::updater {
 
-TfrmMain::TfrmMain(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent)
+UpdaterWindow::UpdaterWindow(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent)
     : QWidget(parent),
       runner_(*this, commandLine, updaterDir),
       memLog_(new QPlainTextEdit(this)),
@@ -48,14 +48,14 @@ TfrmMain::TfrmMain(const CommandLine& commandLine, const QString& updaterDir, QW
 
     timer1_->setSingleShot(true);
     timer1_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
-    connect(btnStop_, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
-    connect(btnClose_, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
+    connect(timer1_, &QTimer::timeout, this, &UpdaterWindow::Timer1Timer);
+    connect(btnStop_, &QPushButton::clicked, this, &UpdaterWindow::btnStopClick);
+    connect(btnClose_, &QPushButton::clicked, this, &UpdaterWindow::CloseClick);
 }
 
-TfrmMain::~TfrmMain() = default;
+UpdaterWindow::~UpdaterWindow() = default;
 
-void TfrmMain::showEvent(QShowEvent* event)
+void UpdaterWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (shown_)
@@ -66,48 +66,48 @@ void TfrmMain::showEvent(QShowEvent* event)
     timer1_->start();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event)
+void UpdaterWindow::closeEvent(QCloseEvent* event)
 {
     // Closing by the window frame ends a transfer like "Close" does.
     runner_.Abort();
     QWidget::closeEvent(event);
 }
 
-void TfrmMain::Timer1Timer()
+void UpdaterWindow::Timer1Timer()
 {
     timer1_->stop();
     runner_.Run();
     emit Timer1Done();
 }
 
-void TfrmMain::btnStopClick()
+void UpdaterWindow::btnStopClick()
 {
     runner_.Stop();
 }
 
-void TfrmMain::bsSkinButton2Click()
+void UpdaterWindow::CloseClick()
 {
     runner_.Abort();
     close();
 }
 
-void TfrmMain::AddLogLine(const QString& line)
+void UpdaterWindow::AddLogLine(const QString& line)
 {
     memLog_->appendPlainText(line);
 }
 
-void TfrmMain::SetGauge(qint64 value, qint64 maximum)
+void UpdaterWindow::SetGauge(qint64 value, qint64 maximum)
 {
     const int percent = maximum > 0 ? int(qBound(qint64(0), value * 100 / maximum, qint64(100))) : 0;
     mainGauge_->setValue(percent);
 }
 
-void TfrmMain::SetStopEnabled(bool enabled)
+void UpdaterWindow::SetStopEnabled(bool enabled)
 {
     btnStop_->setEnabled(enabled);
 }
 
-void TfrmMain::CloseWindow()
+void UpdaterWindow::CloseWindow()
 {
     close();
 }

@@ -43,11 +43,11 @@ public:
 // "http://www.craigslist.org (International)" -> "http://www.craigslist.org"
 std::string SiteHomeUrl(const std::string& entryText);
 
-class TfrmMain : public QMainWindow, public IHarvestWindow, public IIntakeHost, public IPump {
+class MainWindow : public QMainWindow, public IHarvestWindow, public IIntakeHost, public IPump {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Controls, named as the rest of the program knows them.
     QComboBox* cbxSite = nullptr;

@@ -21,14 +21,14 @@ class QTabWidget;
 
 namespace tessaly {
 
-class TfrmSettings : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // Asks for a folder: (parent, title, start folder) -> chosen folder, or
     // empty when the user cancelled.
     using FolderChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
 
-    TfrmSettings(AppSettings& settings, IMessageBox& messages, QWidget* parent = nullptr);
+    SettingsDialog(AppSettings& settings, IMessageBox& messages, QWidget* parent = nullptr);
 
     // Replaces the folder dialog (tests answer it).
     void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
@@ -73,8 +73,8 @@ private:
     // dialog was designed with: a radio button set to true unchecks its group
     // and runs its click handler, set to false runs nothing; a check box runs
     // its handler either way.
-    void SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked, void (TfrmSettings::*handler)());
-    void SetCheck(QCheckBox* box, bool checked, void (TfrmSettings::*handler)());
+    void SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked, void (SettingsDialog::*handler)());
+    void SetCheck(QCheckBox* box, bool checked, void (SettingsDialog::*handler)());
 
     AppSettings& settings_;
     IMessageBox& messages_;

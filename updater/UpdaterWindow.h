@@ -14,11 +14,11 @@ class QTimer;
 
 namespace tessaly::updater {
 
-class TfrmMain : public QWidget, public IUpdateView {
+class UpdaterWindow : public QWidget, public IUpdateView {
     Q_OBJECT
 public:
-    TfrmMain(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent = nullptr);
-    ~TfrmMain() override;
+    UpdaterWindow(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent = nullptr);
+    ~UpdaterWindow() override;
 
     UpdateRunner& Runner() { return runner_; }
     QPlainTextEdit* memLog() const { return memLog_; }
@@ -43,7 +43,7 @@ protected:
 private:
     void Timer1Timer();
     void btnStopClick();
-    void bsSkinButton2Click();
+    void CloseClick();
 
     UpdateRunner runner_;
     QPlainTextEdit* memLog_;

@@ -1,19 +1,10 @@
-#include "UUtils.h"
+#include "MarkupHelpers.h"
 
 #include "TextScan.h"
 
-#include <QStandardPaths>
-
-#include <array>
 #include <limits>
-#include <optional>
 
 namespace tessaly {
-
-// Backpage's abuse mailbox: the conventional "abuse@" address of the site's
-// domain (the exact address the site published is not on record). Matches
-// that are part of it are never reported as contacts, on every site.
-const char* const kAbuseEmailAddress = "abuse@backpage.com";
 
 namespace {
 
@@ -41,9 +32,12 @@ Cut CutBetween(std::string_view text, std::string_view startMarker, std::string_
     return {after + q, after, q};
 }
 
-// ---- integer and date conversion ---------------------------------------
-
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+} // namespace
+
+// ---- whole numbers ---------------------------------------------------------
+
 
 // Decimal integer: leading spaces skipped, optional sign, then digits to the
 // very end. Anything else (empty, a trailing blank, out of range) fails.
@@ -79,46 +73,6 @@ int ToInt(std::string_view text)
         return *value;
     throw ConversionError(Quoted(text) + " is not a valid integer value");
 }
-
-[[noreturn]] void ThrowNotADate(std::string_view sourceText)
-{
-    throw ConversionError(Quoted(sourceText) + " is not a valid date");
-}
-
-// Year 1..9999, month 1..12, day within the month (proleptic Gregorian).
-QDate EncodeDate(int year, int month, int day, std::string_view sourceText)
-{
-    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
-        ThrowNotADate(sourceText);
-    return QDate(year, month, day);
-}
-
-using MonthTable = std::array<const char*, 12>;
-
-const MonthTable kEnglishMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-const MonthTable kItalianMonths = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
-                                   "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
-
-struct MonthHit {
-    int month;
-    std::string rest;
-};
-
-// Months in calendar order, the first whose name occurs anywhere in the text
-// (ASCII case ignored) wins -- not the leftmost word. Only the table's own
-// spelling is deleted, so 'MARCH 16, 2011' keeps its 'MARCH' and fails later.
-std::optional<MonthHit> SearchMonth(std::string_view text, const MonthTable& table)
-{
-    const std::string upperText = AsciiUpper(text);
-    for (std::size_t m = 0; m < table.size(); ++m) {
-        if (upperText.find(AsciiUpper(table[m])) != std::string::npos)
-            return MonthHit{static_cast<int>(m) + 1, Trim(ReplaceAll(text, table[m], ""))};
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 // ---- markup and string helpers ------------------------------------------
 
@@ -335,135 +289,19 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-// ---- contact extraction ---------------------------------------------------
-
-// Matches are collected in order of appearance; one that occurs anywhere in
-// what was collected so far (or in the abuse address) is dropped, so a tail
-// of an earlier address is dropped too.
-std::string ExtractEmails(std::string_view text)
+void SplitByString(std::string_view separator, std::string_view text, StringList& list)
 {
-    const std::string_view abuse(kAbuseEmailAddress);
-    detail::SubstringIndex collected;
-    for (const detail::TextMatch& m : detail::FindEmailMatches(text)) {
-        const std::string address = ReplaceAll(text.substr(m.pos, m.len), "...", "");
-        if (collected.Contains(address) || abuse.find(address) != std::string_view::npos)
-            continue;
-        collected.Append(address);
-        collected.Append(",");
+    list.clear();
+    if (separator.empty()) {
+        list.emplace_back(text);
+        return;
     }
-    std::string result = collected.Text();
-    if (!result.empty())
-        result.pop_back();
-    return result;
-}
-
-std::string ExtractPhones(std::string_view text)
-{
-    detail::SubstringIndex collected;
-    for (const detail::TextMatch& m : detail::FindPhoneMatches(text)) {
-        const std::string_view phone = text.substr(m.pos, m.len);
-        if (phone.size() <= 6)
-            continue;
-        // Dates and years of the ads' own time are not phone numbers.
-        if (phone.find("2009") != std::string_view::npos || phone.find("2010") != std::string_view::npos ||
-            phone.find("2011") != std::string_view::npos)
-            continue;
-        if (collected.Contains(phone))
-            continue;
-        collected.Append(phone);
-        collected.Append(",");
+    std::size_t start = 0;
+    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, start)) {
+        list.emplace_back(text.substr(start, p - start));
+        start = p + separator.size();
     }
-    std::string result = collected.Text();
-    if (!result.empty())
-        result.pop_back();
-    return result;
+    list.emplace_back(text.substr(start));
 }
-
-// ---- posting-date parsers ---------------------------------------------------
-
-// '2011-03-05,  8:32PM EST': year-month-day before the first comma.
-QDate ParseIsoPostDate(std::string_view text, QDate /*today*/)
-{
-    const std::size_t comma = text.find(',');
-    const std::string_view head = comma == std::string_view::npos ? std::string_view() : text.substr(0, comma);
-    StringList pieces;
-    SplitByChar('-', head, pieces);
-    if (pieces.size() < 3)
-        ThrowNotADate(text);
-    const int year = ToInt(pieces[0]);
-    const int month = ToInt(pieces[1]);
-    const int day = ToInt(pieces[2]);
-    return EncodeDate(year, month, day, text);
-}
-
-// 'March 16, 2011 9:13 AM': the month by name; the day before the first
-// comma; the year is the four bytes that start two after the comma.
-QDate ParseEnglishPostDate(std::string_view text, QDate today)
-{
-    const auto hit = SearchMonth(text, kEnglishMonths);
-    if (!hit)
-        return today;
-    const std::string_view rest = hit->rest;
-    const std::size_t comma = rest.find(',');
-    // Without a comma the day text is empty, which does not convert.
-    const int day = ToInt(comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma));
-    const std::size_t yearPos = comma + 2;
-    const int year = ToInt(yearPos < rest.size() ? rest.substr(yearPos, 4) : std::string_view());
-    return EncodeDate(year, hit->month, day, text);
-}
-
-// 'oggi', 'ieri' or '12 Marzo' (current year). Anything unreadable is today;
-// only an impossible day of a named month fails.
-QDate ParseItalianPostDate(std::string_view text, QDate today)
-{
-    const std::string trimmed = Trim(text);
-    const std::string word = AsciiLower(trimmed);
-    if (word == "oggi")
-        return today;
-    if (word == "ieri")
-        return today.addDays(-1);
-    const int year = today.year();
-    const auto hit = SearchMonth(trimmed, kItalianMonths);
-    if (!hit)
-        return today;
-    const auto day = TryToInt(Trim(hit->rest));
-    if (!day)
-        return today;
-    return EncodeDate(year, hit->month, *day, text);
-}
-
-// '05/03/2011': day/month/year; anything that does not split into three
-// integers is today, an impossible date fails. Two-digit years stay as is.
-QDate ParseSlashPostDate(std::string_view text, QDate today)
-{
-    StringList pieces;
-    SplitByChar('/', text, pieces);
-    if (pieces.size() < 3)
-        return today;
-    const auto day = TryToInt(pieces[0]);
-    const auto month = TryToInt(pieces[1]);
-    const auto year = TryToInt(pieces[2]);
-    if (!day || !month || !year)
-        return today;
-    return EncodeDate(*year, *month, *day, text);
-}
-
-// ---- desktop --------------------------------------------------------------
-
-std::string GetMyDocumentsFolder()
-{
-    return detail::DocumentsFolderOrThrow(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-}
-
-namespace detail {
-
-std::string DocumentsFolderOrThrow(const QString& location)
-{
-    if (location.isEmpty())
-        throw std::runtime_error("Could not find MyDocuments folder location.");
-    return location.toStdString();
-}
-
-} // namespace detail
 
 } // namespace tessaly

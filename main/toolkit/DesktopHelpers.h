@@ -1,0 +1,30 @@
+#pragma once
+// What the program asks of the desktop: the documents folder, the default
+// browser, and a wait that keeps the window responsive.
+
+#include <QString>
+
+#include <string>
+
+namespace tessaly {
+
+// The user's documents folder (QStandardPaths::DocumentsLocation); throws
+// std::runtime_error ("Could not find MyDocuments folder location.") when
+// there is none.
+std::string GetMyDocumentsFolder();
+
+namespace detail {
+// GetMyDocumentsFolder's check of the location it was given, on its own so
+// that the failure can be tested.
+std::string DocumentsFolderOrThrow(const QString& location);
+} // namespace detail
+
+// Starts the desktop's default browser ($BROWSER, else xdg-open) detached,
+// with the URL as its one argument. False when no browser command exists.
+bool OpenUrlInBrowser(const std::string& url);
+
+// Waits ms milliseconds while processing the application's events
+// (no busy spinning). ms <= 0 processes pending events once and returns.
+void WaitMs(int ms);
+
+} // namespace tessaly
