@@ -94,8 +94,9 @@ std::string MakeRunStamp(const QDateTime& now)
 }
 
 HarvestController::HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window,
-                                     IPump& pump, Hooks hooks, QObject* parent)
-    : QObject(parent), session_(session), browser_(browser), window_(window), pump_(pump), hooks_(std::move(hooks))
+                                     IPump& pump, Hooks hooks, QObject* parent, const Clock& clock)
+    : QObject(parent), session_(session), browser_(browser), window_(window), pump_(pump), hooks_(std::move(hooks)),
+      clock_(clock)
 {
     tickTimer_.setInterval(1000);
     tickTimer_.setSingleShot(false);
@@ -112,7 +113,7 @@ void HarvestController::Start()
     session_.StopRequested = false;
     session_.Running = true;
     tickTimer_.start();
-    session_.RunStamp = MakeRunStamp(QDateTime::currentDateTime());
+    session_.RunStamp = MakeRunStamp(clock_.Now());
 }
 
 void HarvestController::Stop()

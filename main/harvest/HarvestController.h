@@ -3,6 +3,7 @@
 // the browser's page, hands complete listing pages to the site's parser and
 // moves on to the next listing page.
 
+#include "Clock.h"
 #include "HarvestSession.h"
 #include "WindowHost.h"
 
@@ -69,7 +70,7 @@ public:
     };
 
     HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
-                      Hooks hooks, QObject* parent = nullptr);
+                      Hooks hooks, QObject* parent = nullptr, const Clock& clock = Clock::System());
 
     void Start();
     void Stop();
@@ -90,6 +91,7 @@ private:
     IHarvestWindow& window_;
     IPump& pump_;
     Hooks hooks_;
+    const Clock& clock_;
     QTimer tickTimer_;
     bool inTick_ = false;
 };

@@ -7,8 +7,9 @@
 
 namespace tessaly {
 
-LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host)
-    : session_(session), settings_(settings), host_(host)
+LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
+                       const Clock& clock)
+    : session_(session), settings_(settings), host_(host), clock_(clock)
 {
 }
 
@@ -34,13 +35,13 @@ std::string LeadIntake::ExportLine(const LeadRecord& record)
     return line;
 }
 
-static QDate ParseSiteDate(int siteIndex, const std::string& text)
+static QDate ParseSiteDate(int siteIndex, const std::string& text, QDate today)
 {
     switch (siteIndex) {
-    case SiteCraigslist: return ParseIsoPostDate(text);
-    case SiteBackpage: return ParseEnglishPostDate(text);
-    case SiteKijiji: return ParseItalianPostDate(text);
-    case SiteBakeca: return ParseSlashPostDate(text);
+    case SiteCraigslist: return ParseIsoPostDate(text, today);
+    case SiteBackpage: return ParseEnglishPostDate(text, today);
+    case SiteKijiji: return ParseItalianPostDate(text, today);
+    case SiteBakeca: return ParseSlashPostDate(text, today);
     default: return QDate();
     }
 }
@@ -65,7 +66,7 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, int siteIndex)
     // parsers have their own answer for an empty text.
     const bool dated = siteIndex != SiteCraigslist || !Trim(record.DatePosted).empty();
     if (dated) {
-        const QDate posted = ParseSiteDate(siteIndex, record.DatePosted);
+        const QDate posted = ParseSiteDate(siteIndex, record.DatePosted, clock_.Today());
         if (posted.isValid()) {
             if (posted < start) {
                 session_.Running = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "AppSettings.h"
+#include "Clock.h"
 #include "HarvestHost.h"
 #include "HarvestSession.h"
 #include "LeadRecord.h"
@@ -15,7 +16,9 @@ enum class IntakeOutcome { Added, Skipped, RunEnded };
 // checks. Reads settings, interval and seen-URL list afresh on every call.
 class LeadIntake {
 public:
-    LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host);
+    // clock: "today" for the sites' date texts that are relative or lack a year.
+    LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
+               const Clock& clock = Clock::System());
 
     // May throw ConversionError from the site's date parser.
     IntakeOutcome IntakeLead(LeadRecord& record, int siteIndex);
@@ -28,6 +31,7 @@ private:
     HarvestSession& session_;
     const AppSettings& settings_;
     IIntakeHost& host_;
+    const Clock& clock_;
 };
 
 } // namespace tessaly

@@ -76,7 +76,7 @@ protected:
 
 // ---- DateField --------------------------------------------------------------
 
-DateField::DateField(QWidget* parent) : QDateEdit(parent)
+DateField::DateField(const Clock& clock, QWidget* parent) : QDateEdit(parent), clock_(clock)
 {
     setCalendarPopup(true);
     calendarWidget()->setWindowTitle(QStringLiteral("Select your date"));
@@ -94,7 +94,7 @@ bool DateField::IsEmpty() const
 
 QDate DateField::DateOrToday() const
 {
-    return IsEmpty() || !date().isValid() ? QDate::currentDate() : date();
+    return IsEmpty() || !date().isValid() ? clock_.Today() : date();
 }
 
 std::string SiteHomeUrl(const std::string& entryText)
@@ -107,7 +107,9 @@ std::string SiteHomeUrl(const std::string& entryText)
 
 // ---- MainWindow ---------------------------------------------------------------
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : MainWindow(Clock::System(), parent) {}
+
+MainWindow::MainWindow(const Clock& clock, QWidget* parent) : QMainWindow(parent), clock_(clock)
 {
     BuildControls();
     FormCreate();
@@ -142,8 +144,8 @@ void MainWindow::BuildControls()
     cbxInterval->addItems({QStringLiteral("Today"), QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"),
                            QStringLiteral("Custom Interval")});
     cbxInterval->setMaxVisibleItems(8);
-    edtStart = new DateField(top);
-    edtEnd = new DateField(top);
+    edtStart = new DateField(clock_, top);
+    edtEnd = new DateField(clock_, top);
     edtStart->setEnabled(false);
     edtEnd->setEnabled(false);
     selectRow->addWidget(new QLabel(QStringLiteral("Source Site:"), top));
@@ -285,7 +287,7 @@ void MainWindow::BuildControls()
     // The HTTP client, the intake and the harvest controller.
     IdHTTP2_ = new HttpFetcher(TheAppSettings(), session_.StopRequested, *this, *this, this);
     autoExport_ = std::make_unique<AutoExportWriter>();
-    intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this);
+    intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this, clock_);
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) {
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
@@ -294,7 +296,7 @@ void MainWindow::BuildControls()
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
     hooks.reportError = [this](const QString& message) { ReportError(message); };
-    controller_ = new HarvestController(session_, *EmbeddedWB1, *this, *this, std::move(hooks), this);
+    controller_ = new HarvestController(session_, *EmbeddedWB1, *this, *this, std::move(hooks), this, clock_);
 
     connect(btnGetData, &QPushButton::clicked, this, &MainWindow::btnGetDataClick);
     connect(btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
@@ -449,7 +451,7 @@ void MainWindow::cbxSiteChange()
 
 void MainWindow::cbxIntervalChange()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = clock_.Today();
     switch (cbxInterval->currentIndex()) {
     case 0:
     case 3: edtStart->SetDate(today); break;

@@ -3,6 +3,7 @@
 // bar, the results list with its commands, and the status bar. The work
 // behind the controls lives in the core; this class wires and paints.
 
+#include "Clock.h"
 #include "BrowserView.h"
 #include "HarvestController.h"
 #include "HarvestHost.h"
@@ -34,10 +35,13 @@ class ResultsModel;
 class DateField : public QDateEdit {
     Q_OBJECT
 public:
-    explicit DateField(QWidget* parent = nullptr);
+    explicit DateField(const Clock& clock, QWidget* parent = nullptr);
     QDate DateOrToday() const;
     bool IsEmpty() const;
     void SetDate(const QDate& date) { setDate(date); }
+
+private:
+    const Clock& clock_;
 };
 
 // "http://www.craigslist.org (International)" -> "http://www.craigslist.org"
@@ -47,6 +51,8 @@ class MainWindow : public QMainWindow, public IHarvestWindow, public IIntakeHost
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    // clock: today for the interval, the sites' date texts and the run stamp.
+    explicit MainWindow(const Clock& clock, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Controls, named as the rest of the program knows them.
@@ -143,6 +149,7 @@ private:
     // The one error report for errors that escape a handler.
     void ReportError(const QString& message);
 
+    const Clock& clock_;
     HarvestSession session_;
     MessageBox msgMain_{this};
     HttpFetcher* IdHTTP2_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The posting-date parsers of the four sites' date texts. `today` is the
-// local calendar date of the call; each throws ConversionError as described
+// caller's calendar date (its Clock's Today()); each throws ConversionError as described
 // on it.
 
 #include "MarkupHelpers.h"
@@ -11,9 +11,9 @@
 
 namespace tessaly {
 
-QDate ParseIsoPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseEnglishPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseItalianPostDate(std::string_view text, QDate today = QDate::currentDate());
-QDate ParseSlashPostDate(std::string_view text, QDate today = QDate::currentDate());
+QDate ParseIsoPostDate(std::string_view text, QDate today);
+QDate ParseEnglishPostDate(std::string_view text, QDate today);
+QDate ParseItalianPostDate(std::string_view text, QDate today);
+QDate ParseSlashPostDate(std::string_view text, QDate today);
 
 } // namespace tessaly

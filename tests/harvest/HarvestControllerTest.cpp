@@ -1,4 +1,6 @@
 #include "HarvestController.h"
+#include "TestClock.h"
+#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <vector>
 
 using namespace tessaly;
+using namespace tessaly::testing;
 
 namespace {
 
@@ -48,25 +51,19 @@ public:
     void RepaintResults() override { ++repaints; }
 };
 
-class CountingPump : public IPump {
-public:
-    int pumps = 0;
-    void Pump() override { ++pumps; }
-};
-
 // A controller over fakes; the listing parser and the wait are scripted.
 struct Rig {
     HarvestSession session;
     FakeBrowser browser;
     FakeWindow window;
-    CountingPump pump;
+    FakePump pump;
     std::vector<std::string> parsedPages;
     std::vector<int> waits;
     std::vector<QString> errors;
     int disconnects = 0;
     std::function<void()> duringParse;
     std::function<void()> duringWait;
-    HarvestController controller{session, browser, window, pump, MakeHooks()};
+    HarvestController controller{session, browser, window, pump, MakeHooks(), nullptr, TestClock()};
 
     HarvestController::Hooks MakeHooks()
     {
@@ -215,9 +212,7 @@ TEST(HarvestRun, GetDataStartsPollingAndASecondPressChangesNothing)
     EXPECT_EQ(rig.window.exported, "0 exported items");
     EXPECT_TRUE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.controller.TickTimer().interval(), 1000);
-    EXPECT_FALSE(rig.session.RunStamp.empty());
-    EXPECT_EQ(rig.session.RunStamp.find(':'), std::string::npos);
-    EXPECT_EQ(rig.session.RunStamp.find('/'), std::string::npos);
+    EXPECT_EQ(rig.session.RunStamp, MakeRunStamp(TestClock().Now()));
 
     rig.window.exported.clear();
     rig.controller.Start();

@@ -1,4 +1,5 @@
 #include "LeadIntake.h"
+#include "IntakeFakes.h"
 #include "MarkupHelpers.h"
 
 #include <gtest/gtest.h>
@@ -8,32 +9,9 @@
 #include <vector>
 
 using namespace tessaly;
+using namespace tessaly::testing;
 
 namespace {
-
-struct FakeIntakeHost : IIntakeHost {
-    QDate start = QDate::currentDate();
-    QDate end = QDate::currentDate();
-    int rowsBefore = 0;
-    std::vector<LeadRecord> rows;
-    std::vector<QString> panelTexts;
-    struct ExportCall { std::string folder, baseName, line; };
-    std::vector<ExportCall> exports;
-    int dateReads = 0;
-
-    QDate StartDate() override { ++dateReads; return start; }
-    QDate EndDate() override { return end; }
-    int AddResultRow(const LeadRecord& record) override
-    {
-        rows.push_back(record);
-        return rowsBefore + int(rows.size());
-    }
-    void SetSecondaryPanel(const QString& text) override { panelTexts.push_back(text); }
-    void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
-    {
-        exports.push_back({folder, baseName, line});
-    }
-};
 
 LeadRecord Ad(const std::string& url, const std::string& date)
 {
@@ -65,8 +43,8 @@ protected:
     HarvestSession session;
     AppSettings settings;
     FakeIntakeHost host;
-    LeadIntake intake{session, settings, host};
-    const QDate today = QDate::currentDate();
+    LeadIntake intake{session, settings, host, TestClock()};
+    const QDate today = TestClock().Today();
 
     void SetUp() override { session.Running = true; }
 };

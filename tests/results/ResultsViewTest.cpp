@@ -16,11 +16,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-class EventPump : public IPump {
-public:
-    void Pump() override { QCoreApplication::processEvents(); }
-};
-
 LeadRecord Lead(int i)
 {
     LeadRecord r;
@@ -45,7 +40,8 @@ TEST(ResultsViewTest, CommandsOnAShownListWithTheEventLoopRunning)
         session.Remember(Lead(i).DetailsUrl);
     }
     view.scrollToBottom();
-    EventPump pump;
+    FakePump pump;
+    pump.processEvents = true;
     FakeMessageBox messages;
     QItemSelectionModel& selection = *view.selectionModel();
 

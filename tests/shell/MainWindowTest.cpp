@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
+#include "TestClock.h"
 #include "WaitFor.h"
 #include "ResultsModel.h"
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using tessaly::testing::TestClock;
 using tessaly::testing::WaitFor;
 
 namespace {
@@ -56,7 +58,7 @@ QByteArray DetailsPage(int i)
     return "<html><body><div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/c\">city</a> &gt; "
            "<a href=\"/c/sss\">for sale</a> &gt; <a href=\"/c/sss/fur\">furniture</a></div>"
            "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " +
-           QDate::currentDate().toString(Qt::ISODate).toUtf8() +
+           TestClock().Today().toString(Qt::ISODate).toUtf8() +
            ", 3:45PM EST<br>"
            "<div id=\"userbody\">Call 555-123-456" + QByteArray::number(i) + " or mail seller" +
            QByteArray::number(i) + "@example.com</div></body></html>";
@@ -64,7 +66,7 @@ QByteArray DetailsPage(int i)
 
 TEST_F(MainWindowTest, StartsWithTheDocumentedState)
 {
-    MainWindow window;
+    MainWindow window(TestClock());
     window.show();
     EXPECT_EQ(window.windowTitle(), "Tessaly 2.02");
     EXPECT_EQ(window.cbxSite->currentIndex(), 0);
@@ -73,7 +75,7 @@ TEST_F(MainWindowTest, StartsWithTheDocumentedState)
     EXPECT_FALSE(window.edtStart->isEnabled());
     EXPECT_FALSE(window.edtEnd->isEnabled());
     EXPECT_TRUE(window.edtStart->IsEmpty());
-    EXPECT_EQ(window.StartDate(), QDate::currentDate());
+    EXPECT_EQ(window.StartDate(), TestClock().Today());
     EXPECT_EQ(window.spExported->text(), "0 exported items");
     EXPECT_EQ(window.panSecondary->text(), "0 items");
     EXPECT_EQ(window.stMode->text(), "Mode: Manual Export");
@@ -107,7 +109,7 @@ void ExpectTidyLayout(QWidget* parent, QStringList& problems)
 
 TEST_F(MainWindowTest, LayoutAtTheDesignSizeHasNoOverlapsAndIsSavedAsAScreenshot)
 {
-    MainWindow window;
+    MainWindow window(TestClock());
     window.show();
     QTest::qWait(300);
     EXPECT_EQ(window.centralWidget()->width(), 1008);
@@ -129,8 +131,8 @@ TEST_F(MainWindowTest, SiteHomeUrlTakesTheTextBeforeTheParenthesis)
 
 TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
 {
-    MainWindow window;
-    const QDate today = QDate::currentDate();
+    MainWindow window(TestClock());
+    const QDate today = TestClock().Today();
     struct Case {
         int index;
         QDate start;
@@ -169,7 +171,7 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     ASSERT_TRUE(server.Listen());
     base = server.BaseUrl();
 
-    MainWindow window;
+    MainWindow window(TestClock());
     window.show();
     window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
     window.btnGoClick();

@@ -6,6 +6,7 @@
 #include "ResultsModel.h"
 #include "SampleSites.h"
 #include "Sites.h"
+#include "TestClock.h"
 #include "WaitFor.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <map>
 
 using namespace tessaly;
+using tessaly::testing::TestClock;
 using tessaly::testing::WaitFor;
 using namespace tessaly::samplesites;
 
@@ -45,7 +47,7 @@ struct SiteCase {
 
 QString ShortDate(int daysOld)
 {
-    return QLocale::system().toString(QDate::currentDate().addDays(-daysOld), QLocale::ShortFormat);
+    return QLocale::system().toString(TestClock().Today().addDays(-daysOld), QLocale::ShortFormat);
 }
 
 const SiteCase kSites[] = {
@@ -79,7 +81,7 @@ std::vector<std::string> LinksOfListingPage(int siteIndex, int page, const QByte
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return ListingLinks(siteIndex, RewriteToClassicMarkup(
-                                       RenderSamplePage(file.readAll(), base, QDate::currentDate()).toStdString()));
+                                       RenderSamplePage(file.readAll(), base, TestClock().Today()).toStdString()));
 }
 
 class SampleHarvest : public ::testing::TestWithParam<SiteCase> {
@@ -117,16 +119,12 @@ void Harvest(MainWindow& window, const QByteArray& firstListing, const QList<Htt
 TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 {
     const SiteCase& site = GetParam();
-    // Kijiji writes older dates without a year; early in January the
-    // samples' late-December ads read as dates in the future.
-    if (site.siteIndex == SiteKijiji && QDate::currentDate().dayOfYear() <= 9)
-        GTEST_SKIP() << "Kijiji sample dates cross the turn of the year";
-    SampleSiteServer server(DefaultSamplesRoot());
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     const QByteArray base = server.BaseUrl();
     const QByteArray first = base + kSampleSites[std::size_t(site.siteIndex)].firstListing;
 
-    MainWindow window;
+    MainWindow window(TestClock());
     window.show();
     window.cbxSite->setCurrentIndex(site.siteIndex);
     window.cbxInterval->setCurrentIndex(1);
@@ -192,13 +190,13 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
 {
     const SiteCase& site = GetParam();
-    SampleSiteServer server(DefaultSamplesRoot());
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     const QByteArray base = server.BaseUrl();
     QTemporaryDir exportDir;
     ASSERT_TRUE(exportDir.isValid());
 
-    MainWindow window;
+    MainWindow window(TestClock());
     window.show();
     const AppSettings saved = TheAppSettings();
     TheAppSettings().ExportManually = false;

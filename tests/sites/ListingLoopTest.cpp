@@ -73,7 +73,7 @@ std::string IsoDate(QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")).t
 std::string EnglishDate(QDate d) { return QLocale::c().toString(d, QStringLiteral("MMMM d, yyyy")).toStdString(); }
 std::string KijijiDate(QDate d)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = TestClock().Today();
     return d == today ? "oggi" : d == today.addDays(-1) ? "ieri" : "1 Gennaio";
 }
 std::string SlashDate(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString(); }
@@ -88,7 +88,7 @@ const SiteFixture kSites[] = {
 class ListingLoopTest : public ::testing::TestWithParam<SiteFixture> {
 protected:
     Harness h;
-    const QDate today = QDate::currentDate();
+    const QDate today = TestClock().Today();
 
     // Ad pages named like Craigslist ads so that every site's walk takes them.
     std::string AddAd(const std::string& name, QDate posted)
@@ -160,7 +160,7 @@ TEST_P(ListingLoopTest, AutomaticExportHandsOnEveryAd)
     h.settings.ExportAutomatic = true;
     const std::string a = AddAd("a", today), old = AddAd("old", today.addDays(-1));
     Walk({a, a, old, a});
-    EXPECT_EQ(h.host.exportLines.size(), 4u);
+    EXPECT_EQ(h.host.exports.size(), 4u);
     EXPECT_TRUE(h.host.rows.empty());
     EXPECT_TRUE(h.session.Running);
     EXPECT_EQ(h.pump.pumps, 4);
@@ -172,9 +172,9 @@ TEST(ListingLoopErrorTest, UnreadableDateEndsTheWalkWithAnError)
 {
     Harness h;
     const std::string good = "http://x/good.html", bad = "http://x/bad.html", after = "http://x/after.html";
-    h.fetcher.pages[good] = CraigslistDetails(IsoDate(QDate::currentDate()));
+    h.fetcher.pages[good] = CraigslistDetails(IsoDate(TestClock().Today()));
     h.fetcher.pages[bad] = CraigslistDetails("2010-12-07");  // no comma after the date
-    h.fetcher.pages[after] = CraigslistDetails(IsoDate(QDate::currentDate()));
+    h.fetcher.pages[after] = CraigslistDetails(IsoDate(TestClock().Today()));
     EXPECT_THROW(ParseCraigslistListing(h.ctx, CraigslistListing({good, bad, after})), ConversionError);
     EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{good}));
     EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{good, bad}));

@@ -5,6 +5,7 @@
 #include "PageText.h"
 #include "SampleSites.h"
 #include "SiteFakes.h"
+#include "TestClock.h"
 #include "Sites.h"
 #include "MarkupHelpers.h"
 #include "PostDates.h"
@@ -335,15 +336,6 @@ TEST(SampleDetailsTest, ChosenAdsGiveTheirRecords)
 
 // ---- whole harvests over the loopback server ------------------------------
 
-struct NullStatus : IStatusBar {
-    QString main;
-    int maximum = 100;
-    void SetMainStatus(const QString& text) override { main = text; }
-    void SetGaugeMaximum(int m) override { maximum = m; }
-    int GaugeMaximum() const override { return maximum; }
-    void SetGaugeValue(int) override {}
-};
-
 struct HarvestOutcome {
     std::vector<std::string> rowUrls;
     std::vector<std::string> exportLines;
@@ -356,7 +348,7 @@ struct HarvestOutcome {
 // pages, then the next-page link, until the last page or the end of the run.
 HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
 {
-    SampleSiteServer server(DefaultSamplesRoot());
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     EXPECT_TRUE(server.Listen());
     const std::string base = server.BaseUrl().toStdString();
 
@@ -364,13 +356,13 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
     session.Running = true;
     AppSettings settings;
     settings.ExportAutomatic = exportMode;
-    NullStatus status;
+    FakeStatusBar status;
     FakePump pump;
     HttpFetcher fetcher(settings, session.StopRequested, status, pump);
     FakeIntakeHost host;
     host.start = start;
-    host.end = QDate::currentDate();
-    LeadIntake intake(session, settings, host);
+    host.end = TestClock().Today();
+    LeadIntake intake(session, settings, host, TestClock());
     SiteContext ctx{session, fetcher, intake, pump};
 
     HarvestOutcome outcome;
@@ -391,25 +383,16 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
     }
     for (const LeadRecord& r : host.rows)
         outcome.rowUrls.push_back(r.DetailsUrl.substr(base.size()));
-    outcome.exportLines = host.exportLines;
+    outcome.exportLines = host.ExportLines();
     outcome.running = session.Running;
     return outcome;
 }
 
-class SampleHarvestTest : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        // Kijiji dates carry no year: early in January, ads from late
-        // December read as dates in the future.
-        if (GetParam() == 2 && QDate::currentDate().dayOfYear() <= 9)
-            GTEST_SKIP() << "Kijiji sample dates cross the turn of the year";
-    }
-};
+class SampleHarvestTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SampleHarvestTest, LastSevenDaysEndsAtTheFirstOlderAd)
 {
-    const HarvestOutcome o = Harvest(GetParam(), QDate::currentDate().addDays(-7));
+    const HarvestOutcome o = Harvest(GetParam(), TestClock().Today().addDays(-7));
     EXPECT_EQ(o.rowUrls.size(), 22u);
     EXPECT_EQ(o.pagesParsed, 3);
     EXPECT_FALSE(o.running);
@@ -421,7 +404,7 @@ TEST_P(SampleHarvestTest, LastSevenDaysEndsAtTheFirstOlderAd)
 
 TEST_P(SampleHarvestTest, TodayStopsOnTheFirstPage)
 {
-    const HarvestOutcome o = Harvest(GetParam(), QDate::currentDate());
+    const HarvestOutcome o = Harvest(GetParam(), TestClock().Today());
     EXPECT_EQ(o.rowUrls.size(), 5u);
     EXPECT_EQ(o.pagesParsed, 1);
     EXPECT_FALSE(o.running);
@@ -429,7 +412,7 @@ TEST_P(SampleHarvestTest, TodayStopsOnTheFirstPage)
 
 TEST_P(SampleHarvestTest, AutomaticExportTakesEveryLinkOfEveryPage)
 {
-    const HarvestOutcome o = Harvest(GetParam(), QDate::currentDate(), true);
+    const HarvestOutcome o = Harvest(GetParam(), TestClock().Today(), true);
     EXPECT_EQ(o.exportLines.size(), 28u);
     EXPECT_EQ(o.pagesParsed, 3);
     EXPECT_TRUE(o.running);

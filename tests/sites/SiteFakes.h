@@ -1,11 +1,11 @@
 #pragma once
 // Fakes for driving the site adapters without a window or a network.
 
-#include "HarvestHost.h"
+#include "IntakeFakes.h"
 #include "LeadIntake.h"
 #include "SiteContext.h"
 #include "WebFetcher.h"
-#include "WindowHost.h"
+#include "WindowFakes.h"
 
 #include <QDate>
 
@@ -36,32 +36,6 @@ struct FakeFetcher : IWebFetcher {
     }
 };
 
-struct FakePump : IPump {
-    int pumps = 0;
-    void Pump() override { ++pumps; }
-};
-
-struct FakeIntakeHost : IIntakeHost {
-    QDate start = QDate::currentDate();
-    QDate end = QDate::currentDate();
-    std::vector<LeadRecord> rows;
-    std::vector<std::string> exportLines;
-    QString panel;
-
-    QDate StartDate() override { return start; }
-    QDate EndDate() override { return end; }
-    int AddResultRow(const LeadRecord& record) override
-    {
-        rows.push_back(record);
-        return int(rows.size());
-    }
-    void SetSecondaryPanel(const QString& text) override { panel = text; }
-    void AppendExportLine(const std::string&, const std::string&, const std::string& line) override
-    {
-        exportLines.push_back(line);
-    }
-};
-
 // Everything a listing loop needs, wired together.
 struct Harness {
     HarvestSession session;
@@ -69,7 +43,7 @@ struct Harness {
     FakeFetcher fetcher;
     FakePump pump;
     FakeIntakeHost host;
-    LeadIntake intake{session, settings, host};
+    LeadIntake intake{session, settings, host, TestClock()};
     SiteContext ctx{session, fetcher, intake, pump};
 
     Harness() { session.Running = true; }

@@ -194,13 +194,6 @@ TEST(SlashDates, ErrorNamesTheText)
     EXPECT_NE(ErrorOf(ParseSlashPostDate, "31/04/2011").find("'31/04/2011'"), std::string::npos);
 }
 
-TEST(PostDates, TodayDefaultsToTheLocalDate)
-{
-    const QDate before = QDate::currentDate();
-    const QDate got = ParseSlashPostDate("not a date");
-    EXPECT_TRUE(got == before || got == QDate::currentDate());
-}
-
 // The month names are the parsers' own: the locale's names, which the date
 // edits' calendars show, stay as they were.
 TEST(PostDates, LocaleMonthNamesUntouched)

@@ -3,7 +3,7 @@
 
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
-#include "fetcher_fakes.h"
+#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 namespace tessaly {
 namespace {
 
-using test::FakeWindow;
+using testing::FakeWindow;
 
 const QString kGetting = HttpFetcher::kGettingText;
 const QString kConnectionError = HttpFetcher::kConnectionErrorText;

@@ -108,10 +108,10 @@ HttpResponse ServeSample(const QString& root, const HttpRequest& request, const 
     return HttpResponse::Text(200, body, ContentType(file));
 }
 
-SampleSiteServer::SampleSiteServer(QString root, TodayFn today) : root_(std::move(root)), today_(today)
+SampleSiteServer::SampleSiteServer(QString root, const Clock& clock) : root_(std::move(root)), clock_(clock)
 {
     server_ = std::make_unique<LoopbackHttpServer>([this](const HttpRequest& request) {
-        return ServeSample(root_, request, server_->BaseUrl(), today_());
+        return ServeSample(root_, request, server_->BaseUrl(), clock_.Today());
     });
 }
 

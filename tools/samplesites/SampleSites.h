@@ -10,6 +10,8 @@
 
 #include "LoopbackHttpServer.h"
 
+#include "Clock.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -47,12 +49,11 @@ QString ResolveSampleFile(const QString& root, const QByteArray& path, const QBy
 HttpResponse ServeSample(const QString& root, const HttpRequest& request, const QByteArray& baseUrl,
                          QDate today);
 
-// A running sample-site server. today() is asked for every request, so a
+// A running sample-site server. The clock is asked for every request, so a
 // server left running over midnight moves its dates along.
 class SampleSiteServer {
 public:
-    using TodayFn = QDate (*)();
-    explicit SampleSiteServer(QString root, TodayFn today = &QDate::currentDate);
+    explicit SampleSiteServer(QString root, const Clock& clock = Clock::System());
     ~SampleSiteServer();
 
     bool Listen(quint16 port = 0);
@@ -61,7 +62,7 @@ public:
 
 private:
     QString root_;
-    TodayFn today_;
+    const Clock& clock_;
     std::unique_ptr<LoopbackHttpServer> server_;
 };
 
