@@ -16,6 +16,10 @@ namespace tessaly {
 class IIntakeHost {
 public:
     virtual ~IIntakeHost() = default;
+    // Every ad as it reaches intake, before anything is decided about it,
+    // with the fields as the details parser left them. The window has no
+    // use for it; the command-line harvest keeps the raw ad for its output.
+    virtual void LeadArriving(const LeadRecord& /*record*/, int /*siteIndex*/) {}
     // The interval's dates, read afresh for every ad.
     virtual QDate StartDate() = 0;
     virtual QDate EndDate() = 0;

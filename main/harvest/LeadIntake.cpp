@@ -48,6 +48,7 @@ static QDate ParseSiteDate(int siteIndex, const std::string& text, QDate today)
 
 IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, int siteIndex)
 {
+    host_.LeadArriving(record, siteIndex);
     if (settings_.ExportAutomatic) {
         host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record));
         return IntakeOutcome::Added;

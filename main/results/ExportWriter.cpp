@@ -18,7 +18,6 @@ namespace tessaly {
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
-const char kLineEnd[] = "\r\n";
 
 // Rows are written in blocks, not one write call per row.
 constexpr std::size_t kWriteBlock = 1 << 16;
@@ -74,6 +73,11 @@ std::string ExportHeaderLine()
     return LeadIntake::ExportLine(captions);
 }
 
+std::string ExportFileStart()
+{
+    return kBom + ExportHeaderLine() + kExportLineEnd;
+}
+
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error)
 {
     QSaveFile file(path);
@@ -86,10 +90,10 @@ bool WriteExportFile(const QString& path, const ResultsModel& model, QString* er
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
 
-    std::string block = kBom + ExportHeaderLine() + kLineEnd;
+    std::string block = ExportFileStart();
     for (int row = 0; row < model.Count(); ++row) {
         block += LeadIntake::ExportLine(model.Row(row));
-        block += kLineEnd;
+        block += kExportLineEnd;
         if (block.size() >= kWriteBlock) {
             if (!WriteAll(file, block))
                 return fail(WriteFailure(file));
@@ -135,9 +139,9 @@ bool AutoExportWriter::AppendExportLine(const std::string& folder, const std::st
     const qint64 oldSize = file.size();
     std::string bytes;
     if (oldSize == 0)
-        bytes = kBom + ExportHeaderLine() + kLineEnd;
+        bytes = ExportFileStart();
     bytes += line;
-    bytes += kLineEnd;
+    bytes += kExportLineEnd;
     QString reason;
     if (!WriteAll(file, bytes))
         reason = WriteFailure(file);
