@@ -167,7 +167,11 @@ int main(int argc, char** argv)
     if (!output.Open(options.output, options.format, options.resume, &error))
         return Failure(error);
 
-    Progress progress(Progress::ModeFor(options.quiet, stderr), stderr);
+    Progress::Mode mode = Progress::ModeFor(options.quiet, stderr);
+    // Ads printed on the same terminal would run into the status line.
+    if (mode == Progress::Mode::Terminal && options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        mode = Progress::Mode::Log;
+    Progress progress(mode, stderr);
     if (options.resume && !output.ResumedUrls().empty())
         progress.Note(QStringLiteral("resuming %1: %2 ads already in it")
                           .arg(output.Name())
