@@ -1,5 +1,7 @@
 #include "ResultsCommands.h"
 
+#include "DesktopHelpers.h"
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -150,7 +152,13 @@ void DeleteAll(ResultsModel& model, HarvestSession& session, IPump& pump, IMessa
     pump.Pump();
 }
 
-void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, const UrlOpener& open)
+QString NotAWebAddressText(const std::string& address)
+{
+    return QStringLiteral("Only http and https addresses can be opened: ") + QString::fromStdString(address);
+}
+
+void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, IMessageBox& messages,
+                 const UrlOpener& open)
 {
     try {
         int top = -1;
@@ -160,7 +168,12 @@ void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection
         }
         if (top < 0 || !open)
             return;
-        open(model.Row(top).DetailsUrl);
+        const std::string& address = model.Row(top).DetailsUrl;
+        if (!IsWebAddress(address)) {
+            messages.Show(NotAWebAddressText(address), IMessageBox::Warning, IMessageBox::Ok);
+            return;
+        }
+        open(address);
     } catch (...) {
         // Opening a browser is a convenience; a failure is not reported.
     }

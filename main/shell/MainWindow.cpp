@@ -525,7 +525,8 @@ void MainWindow::btnExportClick()
 
 void MainWindow::btnOpenDetailsClick()
 {
-    OpenDetails(*results_, *lvwItems->selectionModel(), [](const std::string& url) { return OpenUrlInBrowser(url); });
+    OpenDetails(*results_, *lvwItems->selectionModel(), msgMain_,
+                [](const std::string& url) { return OpenUrlInBrowser(url); });
 }
 
 // ---- window services for the core -------------------------------------------
