@@ -154,7 +154,8 @@ void DeleteAll(ResultsModel& model, HarvestSession& session, IPump& pump, IMessa
 
 QString NotAWebAddressText(const std::string& address)
 {
-    return QStringLiteral("Only http and https addresses can be opened: ") + QString::fromStdString(address);
+    // Cut like the list's cells: the address is the page's, of any length.
+    return QStringLiteral("Only http and https addresses can be opened: ") + ShownFieldText(address);
 }
 
 void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, IMessageBox& messages,

@@ -407,6 +407,16 @@ TEST_F(ResultsCommandsTest, OpenDetailsRefusesAnAddressThatIsNotHttpWithAWarning
         EXPECT_EQ(messages.shown[0].kind, IMessageBox::Warning);
         EXPECT_EQ(messages.shown[0].buttons, IMessageBox::Ok);
     }
+
+    // An address of a megabyte is named cut, as the list shows it.
+    model.Clear();
+    model.AddRow(Lead("javascript:" + std::string(1 << 20, 'x')));
+    SelectRows({0});
+    FakeMessageBox messages;
+    OpenDetails(model, selection, messages, [](const std::string&) { return true; });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Only http and https addresses can be opened: javascript:" +
+                                          QString(1000 - 11, 'x') + QChar(0x2026));
 }
 
 // Through the desktop's browser command: the hostile addresses start
