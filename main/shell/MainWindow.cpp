@@ -390,6 +390,10 @@ void MainWindow::btnGetDataClick()
 void MainWindow::btnStopClick()
 {
     controller_->Stop();
+    // The last transfer may have left the maximum at 0 (unknown length),
+    // which draws a busy gauge: a stopped run shows an empty one.
+    MainGauge->setRange(0, 100);
+    MainGauge->setValue(0);
 }
 
 void MainWindow::tmrStartupTimer()

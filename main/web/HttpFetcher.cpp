@@ -221,8 +221,13 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     if (stopRequested_)
         return false;
     disconnected_ = false;
+    // A fetch replaces its predecessor's error text: in automatic-export
+    // mode nothing else would, and ads that succeed would sit under it.
     if (settings_.ExportManually)
         status_.SetMainStatus(QString::fromLatin1(kGettingText));
+    else if (errorShown_)
+        status_.SetMainStatus(QString());
+    errorShown_ = false;
     status_.SetGaugeValue(0);
     pump_.Pump();
 
@@ -269,7 +274,11 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     }
 
     if (!ok) {
+        // An empty gauge, not a full one nor (maximum 0) a busy one.
+        status_.SetGaugeMaximum(100);
+        status_.SetGaugeValue(0);
         status_.SetMainStatus(QString::fromLatin1(stopRequested_ ? kProcessAbortedText : kConnectionErrorText));
+        errorShown_ = true;
         pump_.Pump();
         return false;
     }
@@ -358,6 +367,10 @@ void HttpFetcher::Work(qint64 bytesSoFar)
 
 void HttpFetcher::WorkEnd()
 {
+    // A transfer of unknown length ran with maximum 0 (the busy gauge); it
+    // ends as a full one.
+    if (status_.GaugeMaximum() <= 0)
+        status_.SetGaugeMaximum(100);
     status_.SetGaugeValue(status_.GaugeMaximum());
     PumpFromHandler();
 }

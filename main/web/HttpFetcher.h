@@ -94,6 +94,7 @@ private:
     QPointer<QNetworkReply> inProgress_;  // the GetWebResource transfer Disconnect aborts
     bool disconnected_ = false;           // Disconnect was called during this GetWebResource
     bool pumping_ = false;                // a progress handler's pump is running
+    bool errorShown_ = false;             // the status panel holds this fetcher's error text
 };
 
 } // namespace tessaly

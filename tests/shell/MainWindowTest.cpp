@@ -156,6 +156,20 @@ TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
     EXPECT_FALSE(window.edtEnd->isEnabled());
 }
 
+// A maximum of 0 (left by a transfer of unknown length) draws the busy
+// gauge; after Stop the gauge is empty whatever the last transfer left.
+TEST_F(MainWindowTest, StopLeavesAnEmptyGauge)
+{
+    MainWindow window;
+    for (const int maximum : {0, 5000}) {
+        window.SetGaugeMaximum(maximum);
+        window.SetGaugeValue(maximum);
+        window.btnStop->click();
+        EXPECT_GT(window.MainGauge->maximum(), 0) << maximum;
+        EXPECT_EQ(window.MainGauge->value(), 0) << maximum;
+    }
+}
+
 TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
 {
     QByteArray base;
