@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -85,6 +86,25 @@ DateField::DateField(QWidget* parent) : QDateEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDate(kEmptyDate);
     setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    // The calendar lives in a popup window of its own, created above.
+    calendarWidget()->window()->installEventFilter(this);
+}
+
+// The popup is handed the field's date as it opens; for an empty field
+// that is the stand-in minimum, January 1900. It shows today instead, with
+// the calendar's signals held back so that the field stays empty until the
+// user picks a day (closing the popup without a pick restores the field's
+// own date).
+bool DateField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget()->window() && IsEmpty()) {
+        QCalendarWidget* calendar = calendarWidget();
+        const QSignalBlocker quiet(calendar);
+        const QDate today = QDate::currentDate();
+        calendar->setSelectedDate(today);
+        calendar->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 bool DateField::IsEmpty() const
