@@ -13,7 +13,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <charconv>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -150,16 +149,13 @@ QNetworkCookieJar* HttpFetcher::CookieJar() const
 
 quint16 HttpFetcher::ProxyPort(const std::string& portText)
 {
-    const std::string text = Trim(portText);
-    long long value = 0;
-    const char* const end = text.data() + text.size();
-    const char* begin = text.data();
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (text.empty() || error != std::errc() || stop != end)
+    // A 32-bit whole number, as the settings' other numbers; one that is no
+    // port (0, negative, above 65535) counts as no number at all, instead
+    // of wrapping round to some other port.
+    const std::optional<int> value = TryToInt(Trim(portText));
+    if (!value || *value < 1 || *value > 65535)
         return 80;
-    return static_cast<quint16>(value);
+    return static_cast<quint16>(*value);
 }
 
 QNetworkProxy HttpFetcher::ProxyFor(const AppSettings& settings)

@@ -64,8 +64,8 @@ public:
     // In memory; lives as long as the fetcher.
     QNetworkCookieJar* CookieJar() const;
 
-    // The proxy port a settings text stands for: a whole number as a port
-    // (kept to 16 bits, as a port field would), anything else 80.
+    // The proxy port a settings text stands for: a whole number from 1 to
+    // 65535 (blanks around it allowed) as that port, anything else 80.
     static quint16 ProxyPort(const std::string& portText);
     // The proxy a request goes through under these settings; NoProxy when
     // the proxy is off (never the application's default proxy).
