@@ -70,7 +70,11 @@ TEST_F(MainWindowTest, StartsWithTheDocumentedState)
     window.show();
     EXPECT_EQ(window.windowTitle(), "Tessaly 2.02");
     EXPECT_EQ(window.cbxSite->currentIndex(), 0);
-    EXPECT_EQ(window.cbxSite->count(), 4);
+    const QStringList sites = {"http://www.craigslist.org (International)", "http://www.backpage.com (International)",
+                               "http://www.kijiji.it (Italy)", "http://www.bakeca.it (Italy)"};
+    ASSERT_EQ(window.cbxSite->count(), sites.size());
+    for (int i = 0; i < sites.size(); ++i)
+        EXPECT_EQ(window.cbxSite->itemText(i), sites[i]);
     EXPECT_EQ(window.cbxInterval->currentText(), "Today");
     EXPECT_FALSE(window.edtStart->isEnabled());
     EXPECT_FALSE(window.edtEnd->isEnabled());

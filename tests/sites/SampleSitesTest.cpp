@@ -5,10 +5,9 @@
 #include "PageText.h"
 #include "SampleSites.h"
 #include "SiteFakes.h"
+#include "SiteRegistry.h"
 #include "TestClock.h"
-#include "Sites.h"
 #include "MarkupHelpers.h"
-#include "PostDates.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,12 @@ namespace {
 
 const QDate kFixedToday(2011, 3, 16);  // a Wednesday
 const QByteArray kBase = "http://127.0.0.1:1";
+
+// The tables below are in site-list order: index i is the registry's site i.
+const SiteAdapter& Site(int index)
+{
+    return *SiteRegistry::At(index);
+}
 
 QByteArray ReadSample(const QString& rel)
 {
@@ -65,6 +70,22 @@ TEST(SampleRenderTest, PlaceholdersFollowEachSitesDateFormat)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(RenderSamplePage(in, kBase, kFixedToday).toStdString(), out) << in;
+}
+
+// The sample data lists its sites under the registry's keys, in site-list
+// order: every site can be tried out and harvested end to end.
+TEST(SampleSiteListTest, EveryRegisteredSiteHasASampleSite)
+{
+    const std::vector<SampleSite> samples = ReadSampleSites(DefaultSamplesRoot());
+    ASSERT_EQ(samples.size(), std::size_t(SiteRegistry::Count()));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].key, SiteRegistry::At(int(i))->Key());
+        EXPECT_EQ(samples[i].label, SiteRegistry::At(int(i))->Name());
+        EXPECT_FALSE(ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(samples[i].firstListing), {})
+                         .isEmpty())
+            << samples[i].firstListing;
+    }
+    EXPECT_TRUE(ReadSampleSites(QStringLiteral("/nonexistent/samples")).empty());
 }
 
 TEST(SampleRenderTest, RequestsMapToSampleFiles)
@@ -189,13 +210,13 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
             } else {
                 EXPECT_TRUE(next.lastPage);
             }
-            const std::vector<std::string> links = ListingLinks(site, text);
+            const std::vector<std::string> links = Site(site).ListingLinks(text);
             EXPECT_EQ(links.size(), Split(kPageAds[page]).size());
             if (site <= 1)
                 EXPECT_EQ(links, ExpectedLinks(site, page));
             // No details link is taken from the raw server text: the
             // markers are written for the browser's serialisation.
-            EXPECT_TRUE(ListingLinks(site, Rendered(QString::fromLatin1(kListingFiles[site][page]))).empty());
+            EXPECT_TRUE(Site(site).ListingLinks(Rendered(QString::fromLatin1(kListingFiles[site][page]))).empty());
         }
     }
 }
@@ -224,7 +245,7 @@ TEST(SampleListingTest, KijijiAndBakecaLinksPointAtTheirDetailsPages)
         for (int page = 0; page < 3; ++page) {
             const std::vector<std::string> ads = Split(kPageAds[page]);
             const std::vector<std::string> links =
-                ListingLinks(site, BrowserText(Rendered(QString::fromLatin1(kListingFiles[site][page]))));
+                Site(site).ListingLinks(BrowserText(Rendered(QString::fromLatin1(kListingFiles[site][page]))));
             ASSERT_EQ(links.size(), ads.size());
             for (std::size_t i = 0; i < ads.size(); ++i) {
                 ASSERT_EQ(links[i].rfind(std::string(kBase), 0), 0u) << links[i];
@@ -239,16 +260,6 @@ TEST(SampleListingTest, KijijiAndBakecaLinksPointAtTheirDetailsPages)
 }
 
 // ---- details pages -----------------------------------------------------
-
-QDate SiteDate(int site, const std::string& text, QDate today)
-{
-    switch (site) {
-    case 0: return ParseIsoPostDate(text, today);
-    case 1: return ParseEnglishPostDate(text, today);
-    case 2: return ParseItalianPostDate(text, today);
-    default: return ParseSlashPostDate(text, today);
-    }
-}
 
 TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
 {
@@ -265,11 +276,12 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
             SCOPED_TRACE(file.toStdString());
             const std::string page = Rendered(QString::fromLatin1(folders[site]) + QLatin1Char('/') + QFileInfo(file).fileName());
             LeadRecord r;
-            ParseDetailsPage(site, page, r);
+            Site(site).ParseDetailsPage(page, r);
             EXPECT_FALSE(r.Headline.empty());
             EXPECT_EQ(r.DetailsUrl, "");
             QDate posted;
-            ASSERT_NO_THROW(posted = SiteDate(site, r.DatePosted, kFixedToday)) << r.DatePosted;
+            ASSERT_TRUE(Site(site).HasPostDate(r.DatePosted)) << r.DatePosted;
+            ASSERT_NO_THROW(posted = Site(site).ReadPostDate(r.DatePosted, kFixedToday)) << r.DatePosted;
             EXPECT_GE(posted, kFixedToday.addDays(-9)) << r.DatePosted;
             EXPECT_LE(posted, kFixedToday) << r.DatePosted;
             EXPECT_EQ(r.Emails.find("abuse@"), std::string::npos);
@@ -326,7 +338,7 @@ TEST(SampleDetailsTest, ChosenAdsGiveTheirRecords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         LeadRecord r;
-        ParseDetailsPage(c.site, Rendered(QString::fromLatin1(c.file)), r);
+        Site(c.site).ParseDetailsPage(Rendered(QString::fromLatin1(c.file)), r);
         const auto got = r.Fields();
         const char* const names[7] = {"Category", "Location", "Headline", "Description", "Emails", "Phones", "Date Posted"};
         for (int i = 0; i < 7; ++i)
@@ -366,13 +378,17 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
     SiteContext ctx{session, fetcher, intake, pump};
 
     HarvestOutcome outcome;
-    std::string address = base + kSampleSites[std::size_t(site)].firstListing;
+    const SampleSite* sample = FindSampleSite(Site(site).Key());
+    EXPECT_NE(sample, nullptr) << Site(site).Key();
+    if (!sample)
+        return {};
+    std::string address = base + sample->firstListing;
     for (int guard = 0; guard < 10; ++guard) {
         std::string page;
         EXPECT_TRUE(fetcher.GetWebResource(address, page)) << address;
         const std::string text = BrowserText(page);
         EXPECT_TRUE(IsListingPageComplete(site, text)) << address;
-        ParseListingPage(ctx, site, text);
+        Site(site).RunListing(ctx, text);
         ++outcome.pagesParsed;
         if (!session.Running)
             break;
