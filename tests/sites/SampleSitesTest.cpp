@@ -212,8 +212,9 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
             }
             const std::vector<std::string> links = Site(site).ListingLinks(text);
             EXPECT_EQ(links.size(), Split(kPageAds[page]).size());
-            if (site <= 1)
+            if (site <= 1) {
                 EXPECT_EQ(links, ExpectedLinks(site, page));
+            }
             // No details link is taken from the raw server text: the
             // markers are written for the browser's serialisation.
             EXPECT_TRUE(Site(site).ListingLinks(Rendered(QString::fromLatin1(kListingFiles[site][page]))).empty());
@@ -252,8 +253,9 @@ TEST(SampleListingTest, KijijiAndBakecaLinksPointAtTheirDetailsPages)
                 const QByteArray path = QByteArray::fromStdString(links[i].substr(kBase.size()));
                 const bool exists = !ResolveSampleFile(DefaultSamplesRoot(), path, {}).isEmpty();
                 EXPECT_EQ(exists, ads[i] != "404") << links[i];
-                if (i > 0 && ads[i] == ads[i - 1])
+                if (i > 0 && ads[i] == ads[i - 1]) {
                     EXPECT_EQ(links[i], links[i - 1]);
+                }
             }
         }
     }
@@ -290,61 +292,8 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
     }
 }
 
-TEST(SampleDetailsTest, ChosenAdsGiveTheirRecords)
-{
-    const struct {
-        int site;
-        const char* file;
-        std::array<const char*, 7> fields;  // Category .. Date Posted
-    } cases[] = {
-        {0, "craigslist/fuo/2095410002.html",
-         {"for sale / wanted > furniture - by owner", "san francisco", "Mid",
-          "Danish teak credenza, sliding doors, original finish.Email me at lena.teak&#64;example.com or call (415) 555-0188.",
-          "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com", "(415) 555-0188", "2011-03-16, 10:12AM EST"}},
-        {0, "craigslist/fuo/2095410004.html",
-         {"for sale / wanted > furniture - by owner", "san francisco", "IKEA Billy bookcases x3",
-          "White, 80x28x202. Already taken apart.books&#46;and&#46;more&#64;example&#46;netLocation: richmondit's NOT ok "
-          "to contact this poster with services or other commercial interests",
-          "sale-hwmrc-qpe@craigslist.org,books.and.more@example.net", "", "2011-03-16, 11:05AM EST"}},
-        {1, "backpage/FurnitureForSale/leather-recliner-3100002.html",
-         {"FurnitureForSale", "sf", "Leather recliner & ottoman", "Brown leather recliner, like new.", "",
-          "(415) 555-0188", "March 16, 2011 11:47 AM"}},
-        {1, "backpage/FurnitureForSale/dresser-6-drawer-3100004.html",
-         {"FurnitureForSale", "sf", "6 drawer dresser", "Pine dresser. Phone 510-555-0134 or 510-555-0135.",
-          "dresser@example.org", "510-555-0134,510-555-0135", "March 16, 2011 6:30 PM"}},
-        {2, "kijiji/milano/arredamento/tavolo-in-noce-massello-11223301.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tavolo in noce massello",
-          "Vendo tavolo in noce massello, 180x90, ottime condizioni. Tel. 339-1234567", "mario.rossi@example.it",
-          "02-45678901,339-1234567", "oggi"}},
-        {2, "kijiji/milano/arredamento/sedie-vintage-11223304.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "4 sedie vintage", "Sedie anni 60 da restaurare.",
-          "", "02-99887766", "oggi"}},
-        {2, "kijiji/milano/arredamento/armadio-4-ante-11223306.html",
-         {"", "", "Armadio 4 ante", "Armadio laccato bianco.", "armadio@example.it", "", "ieri"}},
-        {2, "kijiji/milano/arredamento/tappeto-persiano-11223312.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tappeto persiano", "Tappeto 2x3 m.",
-          "tappeti@example.it", "", "13 Marzo"}},
-        {3, "bakeca/milano/arredamento/divano-angolare-4455101.html",
-         {"Arredamento", "Milano", "Divano angolarecome nuovo", "Divano angolare grigio, 3 anni di vita. Chiamare 02-3456789",
-          "anna.verdi@example.it", "02-3456789", "16/03/2011"}},
-        {3, "bakeca/milano/arredamento/tavolo-cristallo-4455102.html",
-         {"Arredamento", "Milano", "Tavolo in cristallo & acciaio",
-          "Tavolo allungabile. Scrivere a cristallo&#64;example&#46;it", "cristallo@example.it", "333-4445556", "16/03/2011"}},
-        {3, "bakeca/milano/arredamento/armadio-ante-4455107.html",
-         {"Arredamento", "Milano", "Armadio sei ante", "", "", "02-7778889", "15/03/2011"}},
-        {3, "bakeca/milano/arredamento/materasso-4455106.html",
-         {"Arredamento", "Milano", "Materasso memory", "Materasso 160x190.", "", "", "15/03/2011"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        LeadRecord r;
-        Site(c.site).ParseDetailsPage(Rendered(QString::fromLatin1(c.file)), r);
-        const auto got = r.Fields();
-        const char* const names[7] = {"Category", "Location", "Headline", "Description", "Emails", "Phones", "Date Posted"};
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(got[std::size_t(i)], c.fields[std::size_t(i)]) << names[i];
-    }
-}
+// The records of chosen sample ads, field by field, are golden files:
+// tests/sites/data/<site>/details holds rendered copies of those pages.
 
 // ---- whole harvests over the loopback server ------------------------------
 

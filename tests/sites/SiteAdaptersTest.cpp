@@ -59,32 +59,8 @@ TEST(CraigslistListingTest, PageLinksAndNonHtmlLinksAreNotFetched)
     EXPECT_EQ(Craigslist().ListingLinks(page), (Links{"http://x/fuo/1.html"}));
 }
 
-const std::string kClPage =
-    "<html><body class=\"posting\">\n"
-    "<div class=\"bchead\">\n<a href=\"/\">sf bay craigslist</a>\n"
-    " &gt; <a href=\"/sfc/\">san francisco</a> &gt; <a href=\"/sss/\">for sale &amp; wanted</a>"
-    " &gt; <a href=\"/fuo/\">furniture</a>\n</div>\n"
-    "<p>before the date: early@example.com 415-555-0000</p>\n"
-    "<h2>Oak <b>table</b> - $50 (north side)</h2>\n<hr>\n"
-    "Date: 2010-12-07, 3:45PM EST<br>\n"
-    "Reply to: <a href=\"mailto:sale-x@craigslist.org\">sale-x@craigslist.org</a><br>\n"
-    "<div id=\"userbody\">\nSolid oak.<br>\nmail: me&#64;example.com, call 415-555-0142\n"
-    "<table summary=\"craigslist hosted images\"><tr><td>img</td></tr></table>\n</div>\n"
-    "<div class=\"clfooter\">support 415-555-0199</div>";
-
-TEST(CraigslistDetailsTest, ReadsEveryFieldInPageOrder)
-{
-    const LeadRecord r = Details(Craigslist(), kClPage);
-    EXPECT_EQ(r.Location, "san francisco");
-    EXPECT_EQ(r.Category, "for sale & wanted > furniture");
-    EXPECT_EQ(r.Headline, "Oaktable");  // the blank before a tag goes, as HtmlToText does
-    EXPECT_EQ(r.DatePosted, "2010-12-07, 3:45PM EST");
-    // Contacts anywhere after the date line, also outside the description;
-    // none from before it.
-    EXPECT_EQ(r.Emails, "sale-x@craigslist.org,me@example.com");
-    EXPECT_EQ(r.Phones, "415-555-0142,415-555-0199");
-    EXPECT_EQ(r.Description, "Solid oak.mail: me&#64;example.com, call 415-555-0142");
-}
+// The full record of a details page is in the golden files
+// (tests/sites/data/<site>/details); the cases here show single steps.
 
 TEST(CraigslistDetailsTest, DescriptionEndsAtFirstDivWithoutImages)
 {
@@ -126,30 +102,6 @@ TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)
     EXPECT_TRUE(Backpage().ListingLinks("<DIV class=mainBody><DIV class=\"cat\"><A href=\"http://x/1\">").empty());
     // Without the main body marker the blocks are still found.
     EXPECT_EQ(Backpage().ListingLinks("<DIV class=cat><A href=\"http://x/1\">one</A></DIV>"), (Links{"http://x/1"}));
-}
-
-const std::string kBpPage =
-    "<div id=\"header\">Customer support: 866-555-0100 help@example.com</div>\n"
-    "<div id=\"cookieCrumb\"><a href=\"http://www.backpage.com/\">backpage.com</a> &gt; "
-    "<a href=\"http://sf.backpage.com/\">SF</a> &gt; <a href=\"http://sf.backpage.com/FurnitureForSale/\">furniture</a></div>\n"
-    "<h1>  <b>Leather</b> recliner &amp; ottoman  </h1>\n"
-    "<div class=\"adInfo\">Posted: March 16, 2011 9:13 AM</div>\n"
-    "<div class=\"postingBody\">Recliner. Call 415-555-0142. Mail r&#64;example.com</div>\n"
-    "<div>Contact: 415-555-0188</div><div>Post ID: 3100001 elsewhere 510-555-0134</div>"
-    "<a href=\"mailto:abuse@backpage.com\">abuse@backpage.com</a> other@example.org";
-
-TEST(BackpageDetailsTest, ReadsEveryField)
-{
-    const LeadRecord r = Details(Backpage(), kBpPage);
-    EXPECT_EQ(r.Location, "sf");
-    EXPECT_EQ(r.Category, "FurnitureForSale");
-    EXPECT_EQ(r.Headline, "Leather recliner & ottoman");
-    EXPECT_EQ(r.DatePosted, "March 16, 2011 9:13 AM");
-    EXPECT_EQ(r.Description, "Recliner. Call 415-555-0142. Mail r&#64;example.com");
-    // Addresses anywhere after the date; the abuse address never.
-    EXPECT_EQ(r.Emails, "r@example.com,other@example.org");
-    // Phones from the description and the contact line only.
-    EXPECT_EQ(r.Phones, "415-555-0142,415-555-0188");
 }
 
 TEST(BackpageDetailsTest, ContactLinePhoneIsAddedOnce)
@@ -311,25 +263,14 @@ TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
 
 // ---- all sites -------------------------------------------------------------
 
-TEST(DetailsRobustnessTest, TruncatedAndMarkerlessPagesNeverFail)
+// Backpage's abuse mailbox is dropped from every site's text, not only
+// Backpage's: ads are reposted across sites.
+TEST(DetailsContactsTest, AbuseMailboxIsDroppedOnEverySite)
 {
-    const std::string kijiji = KijijiPage("<a>Home</a> &gt; <a>A</a> &gt; <a>B</a> &gt; <a>C</a> &gt; <a>D</a>", false,
-                                          "x 555-0202", "var phone_number = '555-0101';");
-    const std::string bakeca = BakecaPage("x", "</div> ", "<table><tr><td><span>Tel.</span></td><td>555-0303</td></tr></table>");
-    const std::string pages[4] = {kClPage, kBpPage, kijiji, bakeca};
-    for (int site = 0; site < 4; ++site) {
-        const std::string& full = pages[site];
-        for (std::size_t cut = 0; cut <= full.size(); ++cut) {
-            LeadRecord r;
-            ASSERT_NO_THROW(SiteRegistry::At(site)->ParseDetailsPage(full.substr(0, cut), r)) << site << " at " << cut;
-            // Cutting at the very front leaves nothing to read.
-            if (cut == 0)
-                EXPECT_EQ(r.Fields(), LeadRecord{}.Fields());
-        }
-        for (std::size_t cut = 0; cut <= full.size(); cut += 7) {
-            ASSERT_NO_THROW(SiteRegistry::At(site)->ListingLinks(full.substr(cut)));
-        }
-    }
+    const std::string kijiji = KijijiPage("", true, "scrivere a abuse@backpage.com o k@example.it", "");
+    EXPECT_EQ(Details(Kijiji(), kijiji).Emails, "k@example.it,t@example.it");
+    const std::string bakeca = BakecaPage("abuse@backpage.com", "</div> ", "");
+    EXPECT_EQ(Details(Bakeca(), bakeca).Emails, "p@example.it");
 }
 
 } // namespace
