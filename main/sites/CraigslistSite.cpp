@@ -1,8 +1,10 @@
-#include "Craigslist.h"
+#include "CraigslistSite.h"
 
-#include "ListingLoop.h"
 #include "ContactExtraction.h"
+#include "DetailsSteps.h"
+#include "ListingLoop.h"
 #include "MarkupHelpers.h"
+#include "PostDates.h"
 
 namespace tessaly {
 
@@ -44,24 +46,12 @@ void JoinCrumb(std::string& value, const std::string& part)
 
 } // namespace
 
-void ParseCraigslistListing(SiteContext& ctx, const std::string& page)
+std::unique_ptr<ListingWalker> CraigslistSite::WalkListing(const std::string& page) const
 {
-    CraigslistWalker walker(page);
-    RunListingLoop(ctx, 0, walker, &ParseCraigslistDetails);
+    return std::make_unique<CraigslistWalker>(page);
 }
 
-std::vector<std::string> CraigslistListingLinks(const std::string& page)
-{
-    CraigslistWalker walker(page);
-    return CollectListingLinks(walker);
-}
-
-void ParseCraigslistDetails(SiteContext& ctx, const std::string& url, LeadRecord& record)
-{
-    FetchAndParseDetails(ctx, url, record, &ParseCraigslistDetailsPage);
-}
-
-void ParseCraigslistDetailsPage(const std::string& page, LeadRecord& record)
+void CraigslistSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
 {
     TextCursor cursor(page);
 
@@ -102,7 +92,7 @@ void ParseCraigslistDetailsPage(const std::string& page, LeadRecord& record)
     record.DatePosted = ExtractBetween(cursor, ": ", "<br>");
 
     const std::string rest = DecodeNumericEntities(cursor.Rest());
-    record.Emails = ExtractEmails(rest);
+    record.Emails = ExtractAdEmails(rest);
     record.Phones = ExtractPhones(rest);
 
     std::string description;
@@ -111,6 +101,28 @@ void ParseCraigslistDetailsPage(const std::string& page, LeadRecord& record)
     else if (cursor.Contains("<div id=\"userbody\">") && cursor.Contains("</div>"))
         description = ExtractBetween(cursor, "<div id=\"userbody\">", "</div>");
     record.Description = HtmlToText(description);
+}
+
+NextPageRule CraigslistSite::NextPage(const std::string& page, const std::string& address) const
+{
+    NextPageRule rule;
+    rule.base = address;
+    CutAtFirst(rule.base, "index");
+    rule.linkStart = "<A href=\"";
+    // Pages with ">>" in bold carry the next link before it; older ones
+    // close the link list with a font tag.
+    rule.marker = page.find("&gt;&gt;</B>") != std::string::npos ? "&gt;&gt;</B>" : "</A></FONT>";
+    return rule;
+}
+
+bool CraigslistSite::HasPostDate(const std::string& text) const
+{
+    return !Trim(text).empty();
+}
+
+QDate CraigslistSite::ReadPostDate(const std::string& text, QDate today) const
+{
+    return ParseIsoPostDate(text, today);
 }
 
 } // namespace tessaly

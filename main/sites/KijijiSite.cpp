@@ -1,8 +1,10 @@
-#include "Kijiji.h"
+#include "KijijiSite.h"
 
-#include "ListingLoop.h"
 #include "ContactExtraction.h"
+#include "DetailsSteps.h"
+#include "ListingLoop.h"
 #include "MarkupHelpers.h"
+#include "PostDates.h"
 
 namespace tessaly {
 
@@ -55,24 +57,12 @@ void ReadDate(TextCursor& cursor, LeadRecord& record)
 
 } // namespace
 
-void ParseKijijiListing(SiteContext& ctx, const std::string& page)
+std::unique_ptr<ListingWalker> KijijiSite::WalkListing(const std::string& page) const
 {
-    KijijiWalker walker(page);
-    RunListingLoop(ctx, 2, walker, &ParseKijijiDetails);
+    return std::make_unique<KijijiWalker>(page);
 }
 
-std::vector<std::string> KijijiListingLinks(const std::string& page)
-{
-    KijijiWalker walker(page);
-    return CollectListingLinks(walker);
-}
-
-void ParseKijijiDetails(SiteContext& ctx, const std::string& url, LeadRecord& record)
-{
-    FetchAndParseDetails(ctx, url, record, &ParseKijijiDetailsPage);
-}
-
-void ParseKijijiDetailsPage(const std::string& page, LeadRecord& record)
+void KijijiSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
 {
     TextCursor cursor(page);
 
@@ -94,7 +84,7 @@ void ParseKijijiDetailsPage(const std::string& page, LeadRecord& record)
         headline = ExtractBetween(cursor, "<h1>", "</h1>");
     record.Headline = Trim(HtmlToText(headline));
 
-    record.Emails = ExtractEmails(DecodeNumericEntities(cursor.Rest()));
+    record.Emails = ExtractAdEmails(DecodeNumericEntities(cursor.Rest()));
 
     // The page template puts the publication date sometimes above, sometimes
     // below the reply form; every cut consumes, so read them in page order.
@@ -112,6 +102,20 @@ void ParseKijijiDetailsPage(const std::string& page, LeadRecord& record)
     std::string scriptPhone = ExtractBetween(whole, "var phone_number = ", ";");
     scriptPhone = ExtractPhones(Trim(ReplaceAll(scriptPhone, "'", "")));
     PrependPhones(record.Phones, scriptPhone);
+}
+
+NextPageRule KijijiSite::NextPage(const std::string&, const std::string& address) const
+{
+    NextPageRule rule;
+    rule.base = address;
+    CutAtFirst(rule.base, "?");
+    rule.marker = "Successiva &gt;</A>";
+    return rule;
+}
+
+QDate KijijiSite::ReadPostDate(const std::string& text, QDate today) const
+{
+    return ParseItalianPostDate(text, today);
 }
 
 } // namespace tessaly

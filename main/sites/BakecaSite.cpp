@@ -1,8 +1,10 @@
-#include "Bakeca.h"
+#include "BakecaSite.h"
 
-#include "ListingLoop.h"
 #include "ContactExtraction.h"
+#include "DetailsSteps.h"
+#include "ListingLoop.h"
 #include "MarkupHelpers.h"
+#include "PostDates.h"
 
 namespace tessaly {
 
@@ -27,24 +29,12 @@ private:
 
 } // namespace
 
-void ParseBakecaListing(SiteContext& ctx, const std::string& page)
+std::unique_ptr<ListingWalker> BakecaSite::WalkListing(const std::string& page) const
 {
-    BakecaWalker walker(page);
-    RunListingLoop(ctx, 3, walker, &ParseBakecaDetails);
+    return std::make_unique<BakecaWalker>(page);
 }
 
-std::vector<std::string> BakecaListingLinks(const std::string& page)
-{
-    BakecaWalker walker(page);
-    return CollectListingLinks(walker);
-}
-
-void ParseBakecaDetails(SiteContext& ctx, const std::string& url, LeadRecord& record)
-{
-    FetchAndParseDetails(ctx, url, record, &ParseBakecaDetailsPage);
-}
-
-void ParseBakecaDetailsPage(const std::string& page, LeadRecord& record)
+void BakecaSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
 {
     TextCursor cursor(page);
 
@@ -60,7 +50,7 @@ void ParseBakecaDetailsPage(const std::string& page, LeadRecord& record)
     record.Headline = Trim(HtmlToText(headline));
 
     record.DatePosted = ExtractBetween(cursor, "<strong>", "</strong>");
-    record.Emails = ExtractEmails(DecodeNumericEntities(cursor.Rest()));
+    record.Emails = ExtractAdEmails(DecodeNumericEntities(cursor.Rest()));
 
     // The text block's own "</div>" is followed by a blank in the template;
     // nested blocks close without one.
@@ -73,6 +63,20 @@ void ParseBakecaDetailsPage(const std::string& page, LeadRecord& record)
     TextCursor whole(page);
     ExtractBetween(whole, "<span>Tel.</span>", "</td>");
     AppendPhones(record.Phones, ExtractPhones(ExtractBetween(whole, "<td>", "</td>")));
+}
+
+NextPageRule BakecaSite::NextPage(const std::string&, const std::string&) const
+{
+    // The address bar plays no part: a link that is not absolute is
+    // navigated as it stands (the base stays empty).
+    NextPageRule rule;
+    rule.marker = "Pagina successiva</A>";
+    return rule;
+}
+
+QDate BakecaSite::ReadPostDate(const std::string& text, QDate today) const
+{
+    return ParseSlashPostDate(text, today);
 }
 
 } // namespace tessaly

@@ -1,8 +1,10 @@
-#include "Backpage.h"
+#include "BackpageSite.h"
 
-#include "ListingLoop.h"
 #include "ContactExtraction.h"
+#include "DetailsSteps.h"
+#include "ListingLoop.h"
 #include "MarkupHelpers.h"
+#include "PostDates.h"
 
 namespace tessaly {
 
@@ -27,26 +29,14 @@ private:
 
 } // namespace
 
-void ParseBackpageListing(SiteContext& ctx, const std::string& page)
+std::unique_ptr<ListingWalker> BackpageSite::WalkListing(const std::string& page) const
 {
-    BackpageWalker walker(page);
-    RunListingLoop(ctx, 1, walker, &ParseBackpageDetails);
+    return std::make_unique<BackpageWalker>(page);
 }
 
-std::vector<std::string> BackpageListingLinks(const std::string& page)
+void BackpageSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
 {
-    BackpageWalker walker(page);
-    return CollectListingLinks(walker);
-}
-
-void ParseBackpageDetails(SiteContext& ctx, const std::string& url, LeadRecord& record)
-{
-    FetchAndParseDetails(ctx, url, record, &ParseBackpageDetailsPage);
-}
-
-void ParseBackpageDetailsPage(const std::string& page, LeadRecord& record)
-{
-    const std::string suffix = BackpageDomainSuffix;
+    const std::string suffix = kDomainSuffix;
 
     // The crumbs link to "http://<city>.backpage.com/<section>/"; the last
     // link is the most specific one.
@@ -70,7 +60,7 @@ void ParseBackpageDetailsPage(const std::string& page, LeadRecord& record)
     record.Headline = Trim(HtmlToText(headline));
 
     record.DatePosted = ExtractBetween(cursor, "posted: ", "</div>");
-    record.Emails = ExtractEmails(DecodeNumericEntities(cursor.Rest()));
+    record.Emails = ExtractAdEmails(DecodeNumericEntities(cursor.Rest()));
 
     std::string description;
     if (cursor.Contains("<div class=\"postingBody\">"))
@@ -81,6 +71,20 @@ void ParseBackpageDetailsPage(const std::string& page, LeadRecord& record)
     // Posters often leave their number only in the reply box's contact line.
     TextCursor contactCursor(page);
     AppendPhones(record.Phones, ExtractPhones(ExtractBetween(contactCursor, "Contact:", "<")));
+}
+
+NextPageRule BackpageSite::NextPage(const std::string&, const std::string& address) const
+{
+    NextPageRule rule;
+    rule.base = address;
+    CutAtFirst(rule.base, "?");
+    rule.marker = "Next</A>";
+    return rule;
+}
+
+QDate BackpageSite::ReadPostDate(const std::string& text, QDate today) const
+{
+    return ParseEnglishPostDate(text, today);
 }
 
 } // namespace tessaly
