@@ -1,7 +1,7 @@
 #include "CliOptions.h"
 
-#include "CliSites.h"
 #include "ProductInfo.h"
+#include "SiteRegistry.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -41,6 +41,14 @@ bool ParsePositive(const QString& text, int& value)
         return false;
     value = n;
     return true;
+}
+
+QStringList SiteKeys()
+{
+    QStringList keys;
+    for (const SiteAdapter* site : SiteRegistry::All())
+        keys << QString::fromLatin1(site->Key());
+    return keys;
 }
 
 CommandLine Bad(const QString& message)
@@ -167,7 +175,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (!parser.isSet(site))
         return Bad(QStringLiteral("--site is missing (%1).").arg(sites));
     o.siteKey = parser.value(site).toLower();
-    o.siteIndex = SiteIndexForKey(o.siteKey);
+    o.siteIndex = SiteRegistry::IndexOf(o.siteKey.toStdString());
     if (o.siteIndex < 0)
         return Bad(QStringLiteral("Unknown site '%1' (%2).").arg(parser.value(site), sites));
 

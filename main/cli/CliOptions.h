@@ -40,7 +40,7 @@ DateRange IntervalDates(const IntervalChoice& choice, QDate today);
 enum class OutputFormat { Csv, JsonLines };
 
 struct HarvestOptions {
-    int siteIndex = -1;
+    int siteIndex = -1;  // in SiteRegistry
     QString siteKey;
     QString url;
     IntervalChoice interval;

@@ -1,13 +1,12 @@
 #include "HarvestRun.h"
 
 #include "BrowserView.h"
-#include "CliSites.h"
 #include "DesktopHelpers.h"
 #include "ExportWriter.h"
 #include "HttpFetcher.h"
 #include "LeadOutput.h"
 #include "Progress.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -130,8 +129,10 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
     } parsing(*this);
 
     progress_.PageStarted(QString::fromStdString(address_));
-    SiteContext context{session_, *this, *intake_, *this};
-    tessaly::ParseListingPage(context, siteIndex, pageText);
+    if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
+        SiteContext context{session_, *this, *intake_, *this};
+        site->RunListing(context, pageText);
+    }
 
     // Ending the run as intake does when it meets an older ad: the
     // controller finds the running flag clear and completes the run.
@@ -161,10 +162,10 @@ bool HarvestRun::GetWebResource(const std::string& url, std::string& body)
     return ok;
 }
 
-void HarvestRun::LeadArriving(const LeadRecord& record, int siteIndex)
+void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)
 {
     arriving_ = record;
-    arrivingDate_ = PostedDate(siteIndex, record.DatePosted, clock_.Today());
+    arrivingDate_ = PostedDate(site, record.DatePosted, clock_.Today());
     progress_.AdSeen();
 }
 

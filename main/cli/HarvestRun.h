@@ -64,7 +64,7 @@ public:
     void SetExportedPanel(const QString&) override {}
     void RepaintResults() override {}
     // IIntakeHost
-    void LeadArriving(const LeadRecord& record, int siteIndex) override;
+    void LeadArriving(const LeadRecord& record, const ISiteDates& site) override;
     QDate StartDate() override { return interval_.start; }
     QDate EndDate() override { return interval_.end; }
     int AddResultRow(const LeadRecord& record) override;

@@ -1,6 +1,7 @@
 #include "LeadOutput.h"
 
 #include "ExportWriter.h"
+#include "MarkupHelpers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -161,6 +162,17 @@ CsvScan ScanCsv(std::string_view text)
         }
     }
     return scan;
+}
+
+QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate today)
+{
+    if (!site.HasPostDate(datePosted))
+        return QDate();
+    try {
+        return site.ReadPostDate(datePosted, today);
+    } catch (const ConversionError&) {
+        return QDate();
+    }
 }
 
 std::string JsonLeadLine(const LeadRecord& record, QDate date)

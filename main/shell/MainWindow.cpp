@@ -10,7 +10,7 @@
 #include "ResultsExport.h"
 #include "ResultsModel.h"
 #include "SettingsStore.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 #include "DesktopHelpers.h"
 #include "MarkupHelpers.h"
 #include "UpdateCheck.h"
@@ -43,13 +43,6 @@ namespace tessaly {
 namespace {
 
 const QDate kEmptyDate(1900, 1, 1);
-
-const char* const kSiteEntries[] = {
-    "http://www.craigslist.org (International)",
-    "http://www.backpage.com (International)",
-    "http://www.kijiji.it (Italy)",
-    "http://www.bakeca.it (Italy)",
-};
 
 QString Qs(const std::string& s)
 {
@@ -156,8 +149,9 @@ void MainWindow::BuildControls()
     auto* selectRow = new QHBoxLayout();
     cbxSite = new QComboBox(top);
     cbxSite->setObjectName(QStringLiteral("cbxSite"));
-    for (const char* entry : kSiteEntries)
-        cbxSite->addItem(QString::fromUtf8(entry));
+    // The item index is the site's index in the registry.
+    for (const SiteAdapter* site : SiteRegistry::All())
+        cbxSite->addItem(QString::fromUtf8(site->HomeEntry()));
     cbxSite->setMaxVisibleItems(12);
     cbxSite->setMinimumWidth(300);
     cbxInterval = new QComboBox(top);
@@ -310,8 +304,11 @@ void MainWindow::BuildControls()
     intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this, clock_);
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) {
+        const SiteAdapter* site = SiteRegistry::At(siteIndex);
+        if (!site)
+            return;
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
-        ParseListingPage(context, siteIndex, page);
+        site->RunListing(context, page);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };

@@ -19,6 +19,12 @@ using namespace tessaly::testing;
 
 namespace {
 
+QString FirstListing(const QByteArray& base, const char* site)
+{
+    const SampleSite* sample = FindSampleSite(site);
+    return sample ? QString::fromUtf8(base) + QString::fromStdString(sample->firstListing) : QString();
+}
+
 class CliErrors : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
@@ -105,7 +111,7 @@ TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
     SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     // A Bakeca listing page never carries Craigslist's markers.
-    const QString url = QString::fromUtf8(server.BaseUrl() + kSampleSites[3].firstListing);
+    const QString url = FirstListing(server.BaseUrl(), "bakeca");
     HarvestProcess p;
     EXPECT_EQ(p.Run({"--site", "craigslist", "--url", url, "--page-timeout", "3", "--output", Path("a.csv")},
                     HarvestEnvironment(dir_.path(), Display::None)),
@@ -124,7 +130,7 @@ TEST_F(CliErrors, OutputThatFillsUpEndsTheRunWithOne)
     SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     HarvestProcess p;
-    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", QString::fromUtf8(server.BaseUrl() + kSampleSites[3].firstListing),
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(server.BaseUrl(), "bakeca"),
                      "--interval", "7", "--output", "/dev/full", "--format", "jsonl"},
                     HarvestEnvironment(dir_.path())),
               1);
@@ -169,7 +175,7 @@ TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPass
     QProcessEnvironment env = HarvestEnvironment(dir_.path());
     env.insert(QStringLiteral("TESSALY_PROXY_PASSWORD"), QStringLiteral("from-env"));
     HarvestProcess p;
-    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", QString::fromUtf8(base + kSampleSites[3].firstListing), "--interval",
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(base, "bakeca"), "--interval",
                      "7", "--max-pages", "1", "--proxy-user", "bob", "--output", Path("a.jsonl")},
                     env),
               0)

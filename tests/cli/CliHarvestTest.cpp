@@ -12,8 +12,9 @@
 #include "PostDates.h"
 #include "ResultsModel.h"
 #include "SampleSites.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 #include "TestClock.h"
+#include "TestSites.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ enum class Interruption { None, Sigterm, Kill };
 
 struct CliCase {
     const char* name;  // "<site>_<mode>_<format>"
-    int site;
+    const char* site;  // the site's key
     bool everyAd;
     Format format;
     Interruption interruption = Interruption::None;
@@ -45,24 +46,23 @@ struct CliCase {
     int keepAds = -1;
 };
 
-const char* const kSiteKeys[4] = {"craigslist", "backpage", "kijiji", "bakeca"};
-
-// What the sites' own date readings give, as intake reads them.
-QDate ExpectedDate(int site, const std::string& text)
+// The posting date of a Date Posted text, read with the site's date parser
+// directly: Craigslist ads without a date text have none.
+QDate ExpectedDate(const std::string& site, const std::string& text)
 {
-    if (site == SiteCraigslist && Trim(text).empty())
-        return QDate();
     const QDate today = TestClock().Today();
     try {
-        switch (site) {
-        case SiteCraigslist: return ParseIsoPostDate(text, today);
-        case SiteBackpage: return ParseEnglishPostDate(text, today);
-        case SiteKijiji: return ParseItalianPostDate(text, today);
-        default: return ParseSlashPostDate(text, today);
-        }
+        if (site == "craigslist")
+            return Trim(text).empty() ? QDate() : ParseIsoPostDate(text, today);
+        if (site == "backpage")
+            return ParseEnglishPostDate(text, today);
+        if (site == "kijiji")
+            return ParseItalianPostDate(text, today);
+        if (site == "bakeca")
+            return ParseSlashPostDate(text, today);
     } catch (const ConversionError&) {
-        return QDate();
     }
+    return QDate();
 }
 
 // One ad of the engine's harvest: as it reached intake, and as intake
@@ -76,7 +76,7 @@ struct ReferenceAd {
 struct RecordingHost : FakeIntakeHost {
     std::vector<ReferenceAd> ads;
     LeadRecord arriving;
-    void LeadArriving(const LeadRecord& record, int) override { arriving = record; }
+    void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
     int AddResultRow(const LeadRecord& record) override
     {
         ads.push_back({arriving, record, {}});
@@ -102,7 +102,7 @@ std::string BrowserText(const std::string& page)
 
 // The engine's harvest of a sample site, "Last 7 days" or every ad, page by
 // page as a run goes, with real fetches of the details pages.
-std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, int site, bool everyAd, int maxPages)
+std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd, int maxPages)
 {
     HarvestSession session;
     session.Running = true;
@@ -117,15 +117,19 @@ std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, int site, bool 
     LeadIntake intake(session, settings, host, TestClock());
     SiteContext ctx{session, fetcher, intake, pump};
 
-    std::string address = server.BaseUrl().toStdString() + kSampleSites[std::size_t(site)].firstListing;
+    const SampleSite* sample = FindSampleSite(site.Key());
+    EXPECT_NE(sample, nullptr) << site.Key();
+    if (!sample)
+        return {};
+    std::string address = server.BaseUrl().toStdString() + sample->firstListing;
     for (int page = 1; page <= 10 && (maxPages == 0 || page <= maxPages); ++page) {
         std::string body;
         EXPECT_TRUE(fetcher.GetWebResource(address, body)) << address;
         const std::string text = BrowserText(body);
-        ParseListingPage(ctx, site, text);
+        site.RunListing(ctx, text);
         if (!session.Running)
             break;
-        const NextPageChoice next = FindNextPageLink(site, text, address);
+        const NextPageChoice next = site.FindNextPage(text, address);
         if (next.lastPage)
             break;
         address = AsciiLower(next.link).find("http:") == std::string::npos ? next.base + next.link : next.link;
@@ -159,7 +163,7 @@ QByteArray ExpectedCsv(const std::vector<ReferenceAd>& ads, bool everyAd, const 
     return ReadAll(scratch);
 }
 
-QJsonObject ExpectedJson(int site, const ReferenceAd& ad)
+QJsonObject ExpectedJson(const std::string& site, const ReferenceAd& ad)
 {
     const LeadRecord& r = ad.row;
     const QDate date = ExpectedDate(site, ad.arrived.DatePosted);
@@ -218,14 +222,16 @@ protected:
 TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
 {
     const CliCase& c = GetParam();
-    const std::vector<ReferenceAd> ads = EngineHarvest(server_, c.site, c.everyAd, c.maxPages);
+    const std::vector<ReferenceAd> ads = EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages);
     // The sample sites' documented counts: every link of the three pages;
     // "Last 7 days" 11 + 9 + 2 rows.
     ASSERT_EQ(ads.size(), c.everyAd ? 28u : c.maxPages == 2 ? 20u : 22u);
 
     const QString output = Path(c.format == Format::Csv ? "leads.csv" : "leads.jsonl");
-    QStringList args{"--site", kSiteKeys[c.site], "--url",
-                     QString::fromUtf8(server_.BaseUrl() + kSampleSites[std::size_t(c.site)].firstListing)};
+    const SampleSite* sample = FindSampleSite(c.site);
+    ASSERT_NE(sample, nullptr);
+    QStringList args{"--site", c.site, "--url",
+                     QString::fromUtf8(server_.BaseUrl()) + QString::fromStdString(sample->firstListing)};
     args << (c.everyAd ? QStringList{"--every-ad"} : QStringList{"--interval", "7"});
     if (c.maxPages > 0)
         args << "--max-pages" << QString::number(c.maxPages);
@@ -304,16 +310,16 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
 }
 
 const CliCase kCases[] = {
-    {"craigslist_rows_csv", SiteCraigslist, false, Format::Csv, Interruption::None, 0, Display::None},
-    {"craigslist_everyad_jsonl", SiteCraigslist, true, Format::Jsonl, Interruption::None, 0, Display::Inherit, true},
-    {"backpage_rows_csv", SiteBackpage, false, Format::Csv},
-    {"backpage_everyad_jsonl", SiteBackpage, true, Format::Jsonl, Interruption::Sigterm},
-    {"kijiji_rows_csv", SiteKijiji, false, Format::Csv, Interruption::Kill},
-    {"kijiji_everyad_jsonl", SiteKijiji, true, Format::Jsonl},
-    {"bakeca_rows_jsonl", SiteBakeca, false, Format::Jsonl, Interruption::None, 2},
+    {"craigslist_rows_csv", "craigslist", false, Format::Csv, Interruption::None, 0, Display::None},
+    {"craigslist_everyad_jsonl", "craigslist", true, Format::Jsonl, Interruption::None, 0, Display::Inherit, true},
+    {"backpage_rows_csv", "backpage", false, Format::Csv},
+    {"backpage_everyad_jsonl", "backpage", true, Format::Jsonl, Interruption::Sigterm},
+    {"kijiji_rows_csv", "kijiji", false, Format::Csv, Interruption::Kill},
+    {"kijiji_everyad_jsonl", "kijiji", true, Format::Jsonl},
+    {"bakeca_rows_jsonl", "bakeca", false, Format::Jsonl, Interruption::None, 2},
     // Cut between the two occurrences of the ad page 1 carries twice: the
     // resumed run leaves out the first and writes the second.
-    {"bakeca_everyad_csv", SiteBakeca, true, Format::Csv, Interruption::Kill, 0, Display::Inherit, false, 2},
+    {"bakeca_everyad_csv", "bakeca", true, Format::Csv, Interruption::Kill, 0, Display::Inherit, false, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sites, CliHarvest, ::testing::ValuesIn(kCases),

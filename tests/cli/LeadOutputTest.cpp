@@ -4,6 +4,7 @@
 #include "LeadIntake.h"
 #include "LeadOutput.h"
 #include "Progress.h"
+#include "TestSites.h"
 
 #include "FileSizeLimit.h"
 
@@ -17,6 +18,7 @@
 using namespace tessaly;
 using namespace tessaly::cli;
 using tessaly::testing::FileSizeLimit;
+using tessaly::testing::SiteByKey;
 
 namespace {
 
@@ -183,6 +185,25 @@ TEST(JsonLineTest, EightFieldsAndTheDateInOrder)
     const QJsonObject undated = QJsonDocument::fromJson(QByteArray::fromStdString(JsonLeadLine(r, QDate()))).object();
     EXPECT_TRUE(undated["date"].isNull());
     EXPECT_TRUE(undated.contains("date"));
+}
+
+TEST(JsonLineTest, DateAsTheSitesDateReadingGivesIt)
+{
+    const QDate today(2026, 6, 17);
+    const struct {
+        const char* site;
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"craigslist", "2026-06-15, 10:12AM EST", QDate(2026, 6, 15)},
+        {"craigslist", "  ", QDate()},                    // an ad without a date line
+        {"craigslist", "2026-13-40, 10:12AM EST", QDate()},  // the parser refuses it
+        {"backpage", "June 10, 2026 9:13 AM", QDate(2026, 6, 10)},
+        {"kijiji", "ieri", QDate(2026, 6, 16)},
+        {"bakeca", "01/06/2026", QDate(2026, 6, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PostedDate(SiteByKey(c.site), c.text, today), c.date) << c.site << " " << c.text;
 }
 
 class LeadOutputFileTest : public ::testing::Test {
