@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace tessaly {
 
 namespace {
@@ -66,7 +68,29 @@ void HandOff(UpdateCheckHost& host)
         host.closeMainWindow();
 }
 
+// The list holds one installed path a line.
+bool Listed(const QString& packageFileList, const QString& path)
+{
+    QFile list(packageFileList);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray wanted = QFile::encodeName(path);
+    while (!list.atEnd()) {
+        if (list.readLine().trimmed() == wanted)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool ProgramFilesReplaceable(const std::string& programDir, const QString& packageFileList)
+{
+    if (programDir.empty() || ::access(programDir.c_str(), W_OK) != 0)
+        return false;
+    const QString updater = QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName);
+    return !Listed(packageFileList, QFileInfo(updater).absoluteFilePath());
+}
 
 void CheckForUpdates(bool silent, UpdateCheckHost& host)
 {
@@ -75,6 +99,16 @@ void CheckForUpdates(bool silent, UpdateCheckHost& host)
         const float offered = VersionToFloat(versionText);
         const float own = VersionToFloat(QString::fromLatin1(ProductVersion));
         if (own < offered) {
+            const bool replaceable = host.programFilesReplaceable ? host.programFilesReplaceable()
+                                                                  : ProgramFilesReplaceable(host.programDir);
+            if (!replaceable) {
+                host.msg->Show(QStringLiteral("A new version (") + versionText
+                                   + QStringLiteral(") is available. Tessaly was installed by the package manager: "
+                                                    "update it with your package manager (package \"")
+                                   + QLatin1String(PackageName) + QStringLiteral("\")."),
+                               IMessageBox::Information, IMessageBox::Ok);
+                return;
+            }
             const QString offer = QStringLiteral("There is a new update: (version ") + versionText
                 + QStringLiteral(") available for your application!. Do you want download this update now?");
             if (host.msg->Show(offer, IMessageBox::Information, IMessageBox::OkCancel) == IMessageBox::AnswerOk)

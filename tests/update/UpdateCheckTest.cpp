@@ -34,6 +34,13 @@ const QString kMissingUpdater =
 const QString kCloseQuestion = QStringLiteral(
     "To update your software the application will close to\n\rreplace some files. Do you want to update now?");
 
+QString PackageNotice(const QString& version)
+{
+    return QStringLiteral("A new version (") + version
+        + QStringLiteral(") is available. Tessaly was installed by the package manager: update it with your "
+                         "package manager (package \"tessaly\").");
+}
+
 QString Offer(const QString& version)
 {
     return QStringLiteral("There is a new update: (version ") + version
@@ -296,6 +303,67 @@ TEST_F(UpdateCheckTest, HandOffPassesBaseVersionAndKind)
     EXPECT_EQ(started_[0].second,
               QStringList({QString::fromUtf8(server_.BaseUrl() + "/tessaly/"), "2.02", "A"}));
     EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(UpdateCheckTest, PackageInstallPointsToThePackageManagerInsteadOfTheUpdater)
+{
+    InstallUpdater();
+    host_.programFilesReplaceable = [] { return false; };
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "manual");
+        msg_.shown.clear();
+        ServeVersionLine("Version=2.10");
+        tessaly::CheckForUpdates(silent, host_);
+        ASSERT_EQ(msg_.shown.size(), 1u);
+        EXPECT_EQ(msg_.shown[0].text, PackageNotice("2.10"));
+        EXPECT_EQ(msg_.shown[0].kind, IMessageBox::Information);
+        EXPECT_EQ(msg_.shown[0].buttons, IMessageBox::Ok);
+
+        // Nothing newer reads as before.
+        msg_.shown.clear();
+        ServeVersionLine("Version=2.02");
+        tessaly::CheckForUpdates(silent, host_);
+        ASSERT_EQ(msg_.shown.size(), silent ? 0u : 1u);
+        if (!silent) {
+            EXPECT_EQ(msg_.shown[0].text, kNoUpdates);
+        }
+    }
+    EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(closed_, 0);
+}
+
+TEST(ProgramFilesReplaceable, WritableFolderUnlessThePackageOwnsItsUpdater)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* name;
+        std::string programDir;
+        QByteArray list;  // empty: no list file
+        bool expected;
+    };
+    const QByteArray updater = QFile::encodeName(folder) + "/Updater";
+    const Case cases[] = {
+        {"writable, no package", folder.toStdString(), "", true},
+        {"package owns the Updater", folder.toStdString(), "/.\n/usr\n" + updater + "\n/usr/share\n", false},
+        {"package owns other files only", folder.toStdString(), "/.\n" + updater + ".old\n/usr/bin/Updater\n", true},
+        {"trailing slash on the folder", folder.toStdString() + "/", updater + "\n", false},
+        {"folder does not exist", (folder + "/missing").toStdString(), "", false},
+        {"no folder", "", "", false},
+    };
+    const QString listPath = dir.filePath("tessaly.list");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(listPath);
+        if (!c.list.isEmpty()) {
+            QFile f(listPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.list);
+        }
+        EXPECT_EQ(tessaly::ProgramFilesReplaceable(c.programDir, listPath), c.expected);
+    }
 }
 
 } // namespace
