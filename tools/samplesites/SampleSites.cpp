@@ -1,5 +1,6 @@
 #include "SampleSites.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,8 @@ const std::array<SampleSite, 4> kSampleSites = {{
 
 QString DefaultSamplesRoot()
 {
-    return QStringLiteral(TESSALY_SAMPLES_DIR);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QLatin1String(TESSALY_SAMPLES_FROM_BINDIR));
 }
 
 QString RenderDate(QDate date, const QString& format, QDate today)

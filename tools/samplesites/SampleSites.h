@@ -27,7 +27,10 @@ struct SampleSite {
 // In the order of the site list: Craigslist, Backpage, Kijiji, Bakeca.
 extern const std::array<SampleSite, 4> kSampleSites;
 
-// The samples folder of the source tree this program was built from.
+// The samples folder: share/tessaly/samples beside the program's bin
+// folder, where the install puts it. The build tree has the same layout
+// (build/share/tessaly/samples links to the source tree's samples), so no
+// path of the build machine is compiled into the program.
 QString DefaultSamplesRoot();
 
 // One date written in a placeholder's format.
