@@ -68,28 +68,27 @@ void HandOff(UpdateCheckHost& host)
         host.closeMainWindow();
 }
 
-// The list holds one installed path a line.
-bool Listed(const QString& packageFileList, const QString& path)
-{
-    QFile list(packageFileList);
-    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const QByteArray wanted = QFile::encodeName(path);
-    while (!list.atEnd()) {
-        if (list.readLine().trimmed() == wanted)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
-bool ProgramFilesReplaceable(const std::string& programDir, const QString& packageFileList)
+bool OwnedByPackage(const QString& path)
+{
+    QProcess query;
+    query.start(QStringLiteral("dpkg-query"), {QStringLiteral("--search"), path});
+    // Without dpkg there is no package manager to defer to.
+    if (!query.waitForStarted(5000))
+        return false;
+    query.waitForFinished(10000);
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
+}
+
+bool ProgramFilesReplaceable(const std::string& programDir,
+                             const std::function<bool(const QString& path)>& ownedByPackage)
 {
     if (programDir.empty() || ::access(programDir.c_str(), W_OK) != 0)
         return false;
-    const QString updater = QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName);
-    return !Listed(packageFileList, QFileInfo(updater).absoluteFilePath());
+    const QString updater = QFileInfo(QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName))
+                                .absoluteFilePath();
+    return ownedByPackage ? !ownedByPackage(updater) : !OwnedByPackage(updater);
 }
 
 void CheckForUpdates(bool silent, UpdateCheckHost& host)

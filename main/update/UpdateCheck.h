@@ -38,14 +38,14 @@ inline constexpr const char* UpdaterFileName = "Updater";
 // The name of the Debian package that installs Tessaly.
 inline constexpr const char* PackageName = "tessaly";
 
-// dpkg's list of the files the package installed.
-inline constexpr const char* PackageFileList = "/var/lib/dpkg/info/tessaly.list";
+// Whether an installed package owns the file at path (dpkg-query -S).
+bool OwnedByPackage(const QString& path);
 
-// True when the folder can be written by this process and the package's
-// file list (packageFileList) does not name the Updater in it. Root can
-// write /usr/bin, so the package database has the last word there.
+// True when this process can write the folder and no package owns the
+// Updater in it: root can write /usr/bin, so the package database has the
+// last word there. ownedByPackage defaults to OwnedByPackage.
 bool ProgramFilesReplaceable(const std::string& programDir,
-                             const QString& packageFileList = QString::fromLatin1(PackageFileList));
+                             const std::function<bool(const QString& path)>& ownedByPackage = {});
 
 // Runs one check. With silent set, nothing is shown unless an update is
 // offered (the start-up check).

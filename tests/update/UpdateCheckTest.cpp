@@ -75,6 +75,8 @@ protected:
 
         host_.msg = &msg_;
         host_.programDir = programDir_.path().toStdString();
+        // A portable folder; package installs have their own test.
+        host_.programFilesReplaceable = [] { return true; };
         // The main window's fetcher, as the window wires it: a harvest
         // stopped by the user must not hide an update.
         host_.downloadFile = [this](const std::string& url, const std::string& path) {
@@ -332,38 +334,48 @@ TEST_F(UpdateCheckTest, PackageInstallPointsToThePackageManagerInsteadOfTheUpdat
     EXPECT_EQ(closed_, 0);
 }
 
-TEST(ProgramFilesReplaceable, WritableFolderUnlessThePackageOwnsItsUpdater)
+TEST(ProgramFilesReplaceable, WritableFolderUnlessAPackageOwnsItsUpdater)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + "/bin";
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString updater = folder + "/Updater";
     struct Case {
         const char* name;
         std::string programDir;
-        QByteArray list;  // empty: no list file
+        QStringList owned;  // paths the fake package database knows
         bool expected;
     };
-    const QByteArray updater = QFile::encodeName(folder) + "/Updater";
     const Case cases[] = {
-        {"writable, no package", folder.toStdString(), "", true},
-        {"package owns the Updater", folder.toStdString(), "/.\n/usr\n" + updater + "\n/usr/share\n", false},
-        {"package owns other files only", folder.toStdString(), "/.\n" + updater + ".old\n/usr/bin/Updater\n", true},
-        {"trailing slash on the folder", folder.toStdString() + "/", updater + "\n", false},
-        {"folder does not exist", (folder + "/missing").toStdString(), "", false},
-        {"no folder", "", "", false},
+        {"writable, no package", folder.toStdString(), {}, true},
+        {"a package owns the Updater", folder.toStdString(), {updater}, false},
+        {"a package owns other files only", folder.toStdString(), {folder + "/TessalyMain", "/usr/bin/Updater"}, true},
+        {"trailing slash on the folder", folder.toStdString() + "/", {updater}, false},
+        {"folder does not exist", (folder + "/missing").toStdString(), {}, false},
+        {"no folder", "", {}, false},
     };
-    const QString listPath = dir.filePath("tessaly.list");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(listPath);
-        if (!c.list.isEmpty()) {
-            QFile f(listPath);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.list);
-        }
-        EXPECT_EQ(tessaly::ProgramFilesReplaceable(c.programDir, listPath), c.expected);
+        QStringList asked;
+        const bool replaceable = tessaly::ProgramFilesReplaceable(c.programDir, [&](const QString& path) {
+            asked << path;
+            return c.owned.contains(path);
+        });
+        EXPECT_EQ(replaceable, c.expected);
+        EXPECT_LE(asked.size(), 1);
     }
+}
+
+TEST(OwnedByPackage, AsksThePackageDatabase)
+{
+    EXPECT_TRUE(tessaly::OwnedByPackage("/usr/bin/dpkg-query"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("Updater"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(tessaly::OwnedByPackage(file.fileName()));
 }
 
 } // namespace
