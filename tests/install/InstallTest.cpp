@@ -128,6 +128,8 @@ TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
         "share/tessaly/samples/kijiji/milano/arredamento/index-page3.html",
         "share/doc/tessaly/copyright",
         "share/doc/tessaly/changelog.gz",
+        "share/man/man1/TessalyMain.1.gz",
+        "share/man/man1/tessaly-sample-sites.1.gz",
     };
     for (const QString& file : files) {
         const QFileInfo info(P(file));
@@ -343,7 +345,7 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndPassesLintian)
     const QStringList found = FilesWithBuildTreePaths(unpacked.path());
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 
-    const RunResult lintian = RunProgram(Tool("lintian"), {"--fail-on", "error", "--suppress-tags", "no-manual-page", deb}, 240000);
+    const RunResult lintian = RunProgram(Tool("lintian"), {"--fail-on", "error", deb}, 240000);
     EXPECT_EQ(lintian.exitCode, 0) << lintian.Text().toStdString();
     EXPECT_FALSE(lintian.out.contains("\nE: ") || lintian.out.startsWith("E: ")) << lintian.Text().toStdString();
 }
