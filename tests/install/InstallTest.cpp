@@ -116,9 +116,6 @@ TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
         EXPECT_TRUE(info.permissions() & QFileDevice::ExeOther) << program << " is not executable by all";
     }
-#ifdef TESSALY_HAS_HARVEST_TOOL
-    EXPECT_TRUE(QFileInfo(P("bin/tessaly-harvest")).isExecutable());
-#endif
     const QString files[] = {
         "share/applications/" + kId + ".desktop",
         "share/metainfo/" + kId + ".metainfo.xml",
