@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace tessaly {
@@ -116,6 +118,12 @@ std::string SiteHomeUrl(const std::string& entryText)
     if (paren == std::string::npos)
         return entryText;
     return Trim(entryText.substr(0, paren));
+}
+
+QPoint CentredOnScreen(const QRect& available, const QSize& size)
+{
+    const QPoint centred = available.center() - QRect(QPoint(), size).center();
+    return QPoint(std::max(centred.x(), available.left()), std::max(centred.y(), available.top()));
 }
 
 // ---- MainWindow ---------------------------------------------------------------
@@ -363,6 +371,10 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Opens centred at its designed size rather than wherever the
+        // window manager would put it.
+        if (QScreen* s = screen())
+            move(CentredOnScreen(s->availableGeometry(), frameGeometry().size()));
         FormShow();
     }
 }

@@ -1,5 +1,6 @@
 #include "SampleSites.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,8 @@ namespace tessaly::samplesites {
 
 QString DefaultSamplesRoot()
 {
-    return QStringLiteral(TESSALY_SAMPLES_DIR);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QLatin1String(TESSALY_SAMPLES_FROM_BINDIR));
 }
 
 std::vector<SampleSite> ReadSampleSites(const QString& root)

@@ -32,7 +32,10 @@ struct SampleSite {
     std::string firstListing;  // path of the first listing page
 };
 
-// The samples folder of the source tree this program was built from.
+// The samples folder: share/tessaly/samples beside the program's bin
+// folder, where the install puts it. The build tree has the same layout
+// (build/share/tessaly/samples links to the source tree's samples), so no
+// path of the build machine is compiled into the program.
 QString DefaultSamplesRoot();
 
 // The sites listed in root's sites.txt ("key label path" per line, '#'
