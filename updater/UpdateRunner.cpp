@@ -1,16 +1,15 @@
 #include "UpdateRunner.h"
 
+#include "BlockingTransfer.h"
 #include "IniFile.h"
 #include "UpdateCommon.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,8 +73,14 @@ UpdateRunner::UpdateRunner(IUpdateView& view, CommandLine commandLine, QString u
 
 UpdateRunner::~UpdateRunner()
 {
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
+}
+
+void UpdateRunner::SetTransferLimits(int idleTimeoutMs, int descriptionTimeLimitMs)
+{
+    idleTimeoutMs_ = idleTimeoutMs;
+    descriptionTimeLimitMs_ = descriptionTimeLimitMs;
 }
 
 void UpdateRunner::SetProgramStarter(std::function<bool(const QString&)> starter)
@@ -121,7 +126,7 @@ void UpdateRunner::RunUpdate(const Kind& kind)
         view_.AddLogLine(QString::fromLatin1(LogText::CannotCreatePrefix) + QDir::tempPath());
         return finish();
     }
-    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description)
+    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description, descriptionTimeLimitMs_)
         || !QFileInfo::exists(description))
         return finish();
 
@@ -162,7 +167,9 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     targetPath_ = targetFolder + u'/' + relativeTarget;
     QDir().mkpath(QFileInfo(targetPath_).absolutePath());
 
-    bool ok = DownloadUpdateFile(baseUrl + sourcePath, targetPath_) && QFileInfo::exists(targetPath_);
+    // The installer may be large on a slow line: no overall limit, only the
+    // idle time-out (and Stop).
+    bool ok = DownloadUpdateFile(baseUrl + sourcePath, targetPath_, 0) && QFileInfo::exists(targetPath_);
     if (ok && hasChecksum && !Sha256Matches(targetPath_, checksum)) {
         QFile::remove(targetPath_);
         view_.AddLogLine(QString::fromLatin1(LogText::ChecksumMismatchPrefix) + rawTarget);
@@ -192,43 +199,44 @@ void UpdateRunner::StartDownloaded(const QString& path)
         QProcess::startDetached(path, {});
 }
 
-bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
+bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target, int timeLimitMs)
 {
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         QFile::remove(target);
     // NewOnly: a file or link that reappeared under the name since the
     // removal is never written through.
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered, so that a short write (disk full) fails the download at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         view_.AddLogLine(QString::fromLatin1(LogText::CannotCreatePrefix) + target);
         return false;
     }
 
     view_.SetGauge(0, gaugeMaximum_);
     QCoreApplication::processEvents();
+    // Stop may have come while the events above ran: then nothing is sent.
+    if (abortRequested_) {
+        file.close();
+        QFile::remove(target);
+        return false;
+    }
 
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(UserAgent));
     request.setRawHeader("Accept", "text/html, */*");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(15);
 
-    bool writeFailed = false;
+    BlockingTransfer transfer(network_);
+    transfer.SetIdleTimeout(idleTimeoutMs_);
+    transfer.SetTimeLimit(timeLimitMs);
+    // What is started afterwards must not have come over plain http when
+    // the server was asked over https.
+    transfer.SetRefuseHttpsToHttp(true);
     bool started = false;
-    QEventLoop loop;
-    QNetworkReply* reply = network_.get(request);
-    reply_ = reply;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        const QByteArray data = reply->readAll();
-        if (!writeFailed && file.write(data) != data.size()) {
-            writeFailed = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    transfer.onHopStart = [&] { started = false; };
+    transfer.onProgress = [&](qint64 received, qint64 total) {
         if (abortRequested_) {
-            reply->abort();
+            transfer.Abort();
             return;
         }
         if (!started) {
@@ -236,25 +244,13 @@ bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
             gaugeMaximum_ = total > 0 ? total : 0;
         }
         view_.SetGauge(received, gaugeMaximum_);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // Stop may have come while the events above ran.
-    if (abortRequested_)
-        reply->abort();
-    if (!reply->isFinished())
-        loop.exec();
+    };
+    transfer_ = &transfer;
+    // The file is closed, and removed unless complete.
+    const TransferResult result = transfer.GetToFile(request, file);
+    transfer_ = nullptr;
 
-    if (!writeFailed && reply->error() == QNetworkReply::NoError) {
-        const QByteArray rest = reply->readAll();
-        if (file.write(rest) != rest.size())
-            writeFailed = true;
-    }
-    const bool transferred = !writeFailed && reply->error() == QNetworkReply::NoError;
-    reply_ = nullptr;
-    reply->deleteLater();
-
-    if (transferred && file.flush()) {
-        file.close();
+    if (result.Ok()) {
         view_.SetGauge(gaugeMaximum_, gaugeMaximum_);
         if (abortRequested_) {
             view_.AddLogLine(QString::fromLatin1(LogText::ProcessAborted));
@@ -264,16 +260,14 @@ bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
     }
     if (!abortRequested_)
         view_.AddLogLine(QString::fromLatin1(LogText::ConnectionError));
-    file.close();
-    QFile::remove(target);
     return false;
 }
 
 void UpdateRunner::Stop()
 {
     abortRequested_ = true;
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
     view_.AddLogLine(QString::fromLatin1(LogText::StoppedByUser));
     view_.SetStopEnabled(false);
 }
@@ -281,8 +275,8 @@ void UpdateRunner::Stop()
 void UpdateRunner::Abort()
 {
     abortRequested_ = true;
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
 }
 
 } // namespace tessaly::updater

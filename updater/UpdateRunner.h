@@ -4,16 +4,15 @@
 // it) and Stop/Close. The window implements IUpdateView; the tests drive the
 // runner through a fake one.
 
+#include "BlockingTransfer.h"
+
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tessaly::updater {
 
@@ -70,8 +69,15 @@ public:
     void RunQuorinUpdate();
 
     // Fetches url into target (replacing a file there); blocks while the
-    // event loop keeps running. False on failure, abort or Stop.
-    bool DownloadUpdateFile(const QString& url, const QString& target);
+    // event loop keeps running. False on failure, abort or Stop. A transfer
+    // that receives nothing for the idle time-out fails, and so does one
+    // that takes longer than timeLimitMs (0: no overall limit).
+    bool DownloadUpdateFile(const QString& url, const QString& target, int timeLimitMs = 0);
+
+    // Milliseconds without a byte before a transfer fails, and for the whole
+    // description fetch; 0 switches a limit off. kTransferIdleTimeoutMs and
+    // kPageTransferLimitMs unless changed (tests shorten them).
+    void SetTransferLimits(int idleTimeoutMs, int descriptionTimeLimitMs);
 
     // "Stop": ends a transfer at once and logs it.
     void Stop();
@@ -94,7 +100,9 @@ private:
     CommandLine commandLine_;
     QString updaterDir_;
     QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    BlockingTransfer* transfer_ = nullptr;  // the download Stop and Close abort
+    int idleTimeoutMs_ = kTransferIdleTimeoutMs;
+    int descriptionTimeLimitMs_ = kPageTransferLimitMs;
     bool abortRequested_ = false;
     qint64 gaugeMaximum_ = 100;
     QString targetPath_;

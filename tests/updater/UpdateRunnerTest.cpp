@@ -292,6 +292,53 @@ TEST_F(UpdateRunnerTest, RedirectIsFollowed)
     EXPECT_EQ(tessaly::test::ReadFile(started_[0]), "payload");
 }
 
+// The limits, shortened: a silent or never-ending description fails the run
+// like a broken connection; the installer has no overall limit.
+TEST_F(UpdateRunnerTest, StalledTransfersEndWithTheConnectionErrorButAnInstallerMayTakeItsTime)
+{
+    const auto trickle = [](const QByteArray& body) {
+        HttpResponse response = HttpResponse::Text(200, body, "text/plain");
+        response.chunkSize = 1;
+        response.chunkDelayMs = 100;
+        return response;
+    };
+    const QByteArray offer = Description("QUORIN", "2.5", "dl/setup.sh", "setup.sh");
+    const QByteArray installer = "#!/bin/sh\n# slow\n";  // about 1.7 s at one byte per 100 ms
+    struct Case {
+        const char* name;
+        HttpResponse description;
+        HttpResponse download;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"description never answers", HttpResponse::Silent(), {}, {kChecking, kConnectionError}},
+        {"description trickles for ever", trickle(QByteArray(1000000, ';')), {}, {kChecking, kConnectionError}},
+        {"installer never answers", HttpResponse::Text(200, offer), HttpResponse::Silent(),
+         {kChecking, "Downloading version 2.5...", kConnectionError}},
+        {"installer trickles past the description's limit", HttpResponse::Text(200, offer), trickle(installer),
+         {kChecking, "Downloading version 2.5...", kCompleted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_ = FakeView();
+        started_.clear();
+        routes_["/upd/quorinupdate.inf"] = c.description;
+        routes_["/upd/dl/setup.sh"] = c.download;
+        auto runner = MakeRunner("B");
+        runner->SetTransferLimits(1000, 700);
+        runner->Run();
+        EXPECT_EQ(view_.log, c.log);
+        const bool completed = c.log.last() == kCompleted;
+        EXPECT_EQ(started_.size(), completed ? 1 : 0);
+        if (completed) {
+            EXPECT_EQ(tessaly::test::ReadFile(updaterDir_.filePath("setup.sh")), installer);
+        } else {
+            EXPECT_TRUE(tessaly::test::Entries(updaterDir_.path()).isEmpty())
+                << tessaly::test::Entries(updaterDir_.path()).join(", ").toStdString();
+        }
+    }
+}
+
 TEST_F(UpdateRunnerTest, StopDuringTheDownloadDeletesThePartialFile)
 {
     const QString target = updaterDir_.filePath("setup.sh");

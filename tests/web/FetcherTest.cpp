@@ -382,6 +382,66 @@ TEST_F(FetcherTest, ProxySettingsAreReadAtEveryRequest)
     EXPECT_EQ(server.Requests().size(), 1);
 }
 
+// ---- time limits (shortened) -------------------------------------------------
+
+HttpResponse TrickleBody(int bytes)
+{
+    HttpResponse response = HttpResponse::Text(200, QByteArray(bytes, 't'));
+    response.chunkSize = 1;
+    response.chunkDelayMs = 100;
+    return response;
+}
+
+TEST_F(FetcherTest, APageThatHangsOrNeverEndsIsAConnectionErrorAndTheHarvestGoesOn)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        int idleMs;
+        int limitMs;
+    };
+    const Case cases[] = {
+        {"accepts and never answers", HttpResponse::Silent(), 300, 0},
+        {"trickles a byte every 100 ms for ever", TrickleBody(1000000), 1000, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fetcher.SetTransferLimits(c.idleMs, c.limitMs);
+        respond = [&c](const HttpRequest& request) {
+            return request.path == "/next" ? HttpResponse::Text(200, "next ad") : c.response;
+        };
+        window.log.clear();
+
+        std::string body = "untouched";
+        EXPECT_FALSE(fetcher.GetWebResource(Url("/stuck"), body));
+        EXPECT_EQ(body, "untouched");
+        EXPECT_EQ(window.Statuses(), (QStringList{kGetting, kConnectionError}));
+
+        ASSERT_TRUE(fetcher.GetWebResource(Url("/next"), body));
+        EXPECT_EQ(body, "next ad");
+    }
+}
+
+TEST_F(FetcherTest, APageThatTricklesPastTheIdleTimeOutIsStillAlive)
+{
+    // Two seconds for the page, never a second without a byte.
+    fetcher.SetTransferLimits(1000, 0);
+    respond = [](const HttpRequest&) { return TrickleBody(20); };
+    std::string body;
+    ASSERT_TRUE(fetcher.GetWebResource(Url("/trickle"), body));
+    EXPECT_EQ(body, std::string(20, 't'));
+}
+
+TEST_F(FetcherTest, ADownloadThatHangsLeavesNoFile)
+{
+    fetcher.SetTransferLimits(300, 0);
+    respond = [](const HttpRequest&) { return HttpResponse::Silent(); };
+    const QString path = FilePath("update.inf");
+    EXPECT_FALSE(fetcher.DownloadFile(Url("/update.inf"), path.toStdString(), false));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(window.Statuses(), (QStringList{kGetting, ""}));
+}
+
 // ---- text ------------------------------------------------------------------
 
 TEST_F(FetcherTest, ConvertsTheBodyByTheDeclaredCharset)
