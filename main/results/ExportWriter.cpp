@@ -1,11 +1,11 @@
 #include "ExportWriter.h"
 
+#include "AtomicFile.h"
 #include "LeadIntake.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -76,34 +76,20 @@ std::string ExportHeaderLine()
 
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error)
 {
-    QSaveFile file(path);
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        file.cancelWriting();
+    AtomicFile file(path);
+    if (!file.Open(error))
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-
     std::string block = kBom + ExportHeaderLine() + kLineEnd;
     for (int row = 0; row < model.Count(); ++row) {
         block += LeadIntake::ExportLine(model.Row(row));
         block += kLineEnd;
         if (block.size() >= kWriteBlock) {
-            if (!WriteAll(file, block))
-                return fail(WriteFailure(file));
+            if (!file.Write(block, error))
+                return false;
             block.clear();
         }
     }
-    if (!WriteAll(file, block))
-        return fail(WriteFailure(file));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return file.Write(block, error) && file.Commit(error);
 }
 
 QString AutoExportWriter::FilePath(const std::string& folder, const std::string& baseName, const std::string& runStamp)
