@@ -20,10 +20,6 @@ public:
     // May throw ConversionError from the site's date parser.
     IntakeOutcome IntakeLead(LeadRecord& record, int siteIndex);
 
-    // The eight fields quoted and joined by commas, the first four through
-    // SanitizeCsvField; no line terminator.
-    static std::string ExportLine(const LeadRecord& record);
-
 private:
     HarvestSession& session_;
     const AppSettings& settings_;

@@ -1,7 +1,7 @@
 #include "ExportWriter.h"
 
 #include "AtomicFile.h"
-#include "LeadIntake.h"
+#include "ExportLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,16 +62,10 @@ QString ExportedText(int count)
 
 std::string ExportHeaderLine()
 {
-    LeadRecord captions;
-    captions.Category = kLeadColumnCaptions[0];
-    captions.Location = kLeadColumnCaptions[1];
-    captions.Headline = kLeadColumnCaptions[2];
-    captions.Description = kLeadColumnCaptions[3];
-    captions.Emails = kLeadColumnCaptions[4];
-    captions.Phones = kLeadColumnCaptions[5];
-    captions.DatePosted = kLeadColumnCaptions[6];
-    captions.DetailsUrl = kLeadColumnCaptions[7];
-    return LeadIntake::ExportLine(captions);
+    ExportFields captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i] = kLeadColumnCaptions[i];
+    return ExportLine(captions);
 }
 
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error)
@@ -81,7 +75,7 @@ bool WriteExportFile(const QString& path, const ResultsModel& model, QString* er
         return false;
     std::string block = kBom + ExportHeaderLine() + kLineEnd;
     for (int row = 0; row < model.Count(); ++row) {
-        block += LeadIntake::ExportLine(model.Row(row));
+        block += ExportLine(model.Row(row).Fields());
         block += kLineEnd;
         if (block.size() >= kWriteBlock) {
             if (!file.Write(block, error))

@@ -9,7 +9,7 @@
 //     per line;
 //   --rewrite: with --listing, the page is ordinary markup (as a server sends
 //     it); it is first rewritten into the browser's old serialisation.
-#include "LeadIntake.h"
+#include "ExportLine.h"
 #include "PageText.h"
 #include "Sites.h"
 
@@ -110,6 +110,6 @@ int main(int argc, char** argv)
     }
     tessaly::LeadRecord record;
     tessaly::ParseDetailsPage(siteIndex, page, record);
-    std::printf("%s\n", tessaly::LeadIntake::ExportLine(record).c_str());
+    std::printf("%s\n", tessaly::ExportLine(record.Fields()).c_str());
     return 0;
 }
