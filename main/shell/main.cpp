@@ -1,5 +1,6 @@
 // TessalyMain: the lead harvester's window.
 #include "MainWindow.h"
+#include "ProductInfo.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -32,7 +33,7 @@ public:
 private:
     static void Report(const QString& message)
     {
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Tessaly"), message);
+        QMessageBox::warning(QApplication::activeWindow(), QString::fromLatin1(tessaly::ProductName), message);
     }
 };
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TessalyApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
+    QApplication::setApplicationName(QString::fromLatin1(tessaly::ProductName));
     QApplication::setStyle(QStringLiteral("Fusion"));
     tessaly::MainWindow window;
     window.show();
