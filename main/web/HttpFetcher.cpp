@@ -4,6 +4,7 @@
 #include "MarkupHelpers.h"
 
 #include <QAuthenticator>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -221,7 +222,8 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     return true;
 }
 
-bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag)
+bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag,
+                               QString* failure)
 {
     QNetworkAccessManager client;  // its own cookies; gone with every way out
     client.setTransferTimeout(0);
@@ -229,13 +231,24 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
     ApplyProxy(client);
     const auto stopped = [&] { return honourStopFlag && stopRequested_; };
-    if (stopped())
+    const auto fail = [failure](const QString& reason) {
+        if (failure)
+            *failure = reason;
         return false;
+    };
+    if (stopped())
+        return fail(QString::fromLatin1(kDownloadAbortedText));
 
     // Unbuffered, so that a short write (disk full) fails the download at once.
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
+    const QString filePath = QString::fromStdString(path);
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QString text = QString::fromLatin1(kCannotCreateFileText).arg(QDir::toNativeSeparators(filePath),
+                                                                            file.errorString());
+        status_.SetMainStatus(text);
+        pump_.Pump();
+        return fail(text);
+    }
     status_.SetMainStatus(QString::fromLatin1(kGettingText));
 
     BlockingTransfer transfer(client);
@@ -243,16 +256,24 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
     // Only small files come this way (the update description).
     transfer.SetTimeLimit(pageTimeLimitMs_);
     // The file is closed, and removed unless complete.
-    const bool ok = transfer.GetToFile(NewRequest(url, kDownloadUserAgent), file).Ok();
+    const TransferResult result = transfer.GetToFile(NewRequest(url, kDownloadUserAgent), file);
 
-    if (!ok) {
-        status_.SetMainStatus(stopped() ? QString::fromLatin1(kDownloadAbortedText) : QString());
+    if (!result.Ok()) {
+        QString status;
+        QString reason = result.reason;
+        if (stopped()) {
+            status = reason = QString::fromLatin1(kDownloadAbortedText);
+        } else if (result.outcome == TransferOutcome::FileError) {
+            status = reason = QString::fromLatin1(kCannotWriteFileText).arg(QDir::toNativeSeparators(filePath),
+                                                                            result.reason);
+        }
+        status_.SetMainStatus(status);
         pump_.Pump();
-        return false;
+        return fail(reason);
     }
     if (stopped()) {
         status_.SetMainStatus(QString::fromLatin1(kDownloadAbortedText));
-        return false;
+        return fail(QString::fromLatin1(kDownloadAbortedText));
     }
     status_.SetMainStatus(QString::fromLatin1(kDownloadCompletedText));
     return true;

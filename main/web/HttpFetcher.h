@@ -33,6 +33,9 @@ public:
     static constexpr const char* kProcessAbortedText = "Proccess aborted by user.";
     static constexpr const char* kDownloadAbortedText = "Download aborted by user.";
     static constexpr const char* kDownloadCompletedText = "Download completed!";
+    // %1 the file, %2 the system's reason.
+    static constexpr const char* kCannotCreateFileText = "Cannot create the file %1: %2";
+    static constexpr const char* kCannotWriteFileText = "Cannot write the file %1: %2";
 
     // settings: proxy fields and ExportManually are read at every request.
     // stopRequested: the harvest's stop flag, read at the start of each
@@ -56,8 +59,12 @@ public:
     // behind. When the stop flag is set by the end, the file stays but the
     // result is false. honourStopFlag=false lets the update check download
     // although a harvest was stopped. The same time limits as for a page
-    // apply: only small files come this way.
-    bool DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag = true);
+    // apply: only small files come this way. A file that cannot be created
+    // or written is named in the status panel with the reason; a network
+    // failure clears it. On failure `failure`, when given, says why
+    // ("Connection refused", "HTTP 404 Not Found", the file's error).
+    bool DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag = true,
+                      QString* failure = nullptr);
 
     // Aborts a GetWebResource transfer in progress at once (Stop, window
     // close). Does nothing to a download.
