@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace tessaly::updater {
 
 struct UpdateRunner::Kind {
@@ -36,6 +38,18 @@ bool Sha256Matches(const QString& path, const QString& expectedHex)
         return false;
     return QString::fromLatin1(hash.result().toHex()).compare(expectedHex.trimmed(), Qt::CaseInsensitive) == 0;
 }
+
+// Runs a function when the scope it was made in ends, whichever way.
+class OnScopeExit {
+public:
+    explicit OnScopeExit(std::function<void()> run) : run_(std::move(run)) {}
+    ~OnScopeExit() { run_(); }
+    OnScopeExit(const OnScopeExit&) = delete;
+    OnScopeExit& operator=(const OnScopeExit&) = delete;
+
+private:
+    std::function<void()> run_;
+};
 
 } // namespace
 
@@ -126,6 +140,13 @@ void UpdateRunner::RunUpdate(const Kind& kind)
         view_.AddLogLine(QString::fromLatin1(LogText::CannotCreatePrefix) + QDir::tempPath());
         return finish();
     }
+    // The application's description is a temporary file: it goes on every
+    // way out (nothing newer, Stop, a refusal, a failure). The Quorin one
+    // lives beside the Updater, where the next run replaces it.
+    const OnScopeExit removeDescription([&] {
+        if (kind.application)
+            QFile::remove(description);
+    });
     if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description, descriptionTimeLimitMs_)
         || !QFileInfo::exists(description))
         return finish();
@@ -145,6 +166,12 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     const QString checksum = ini.ReadString(section, QStringLiteral("SHA256"));
     QFile::remove(description);
 
+    // An empty SourcePath would fetch the update folder itself and start
+    // whatever the server lists for it.
+    if (sourcePath.isEmpty()) {
+        view_.AddLogLine(QString::fromLatin1(LogText::RefusedSourcePrefix) + sourcePath);
+        return finish();
+    }
     QString relativeTarget;
     if (!IsSafeTargetPath(rawTarget, &relativeTarget)) {
         view_.AddLogLine(QString::fromLatin1(LogText::RefusedTargetPrefix) + rawTarget);
@@ -177,9 +204,17 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     }
     if (ok) {
         view_.AddLogLine(QString::fromLatin1(LogText::Completed));
-        StartDownloaded(targetPath_);
-        view_.CloseWindow();
-        return;
+        QString startError;
+        if (StartDownloaded(targetPath_, &startError)) {
+            view_.CloseWindow();
+            return;
+        }
+        // The download stays where the log says, for the user to start.
+        QString line = QString::fromLatin1(LogText::CannotStartPrefix) + targetPath_;
+        if (!startError.isEmpty())
+            line += QStringLiteral(" (") + startError + u')';
+        view_.AddLogLine(line);
+        return finish();
     }
     // Nothing usable was stored: the private folder goes with it.
     if (kind.application && !QFileInfo::exists(targetPath_))
@@ -187,16 +222,19 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     finish();
 }
 
-void UpdateRunner::StartDownloaded(const QString& path)
+bool UpdateRunner::StartDownloaded(const QString& path, QString* error)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner
                                     | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // Started directly, without a shell, and not checked: the updater's
-    // work ends here either way.
+    // Started directly, without a shell.
     if (starter_)
-        starter_(path);
-    else
-        QProcess::startDetached(path, {});
+        return starter_(path);
+    QProcess process;
+    process.setProgram(path);
+    if (process.startDetached())
+        return true;
+    *error = process.errorString();
+    return false;
 }
 
 bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target, int timeLimitMs)

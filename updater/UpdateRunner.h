@@ -49,6 +49,8 @@ inline const char* const ConnectionError = "Connection error, check if you are c
 inline const char* const ProcessAborted = "Process aborted!";
 inline const char* const StoppedByUser = "Update stopped by user!";
 inline const char* const RefusedTargetPrefix = "Refused target path: ";
+inline const char* const RefusedSourcePrefix = "Refused source path: ";
+inline const char* const CannotStartPrefix = "Cannot start the downloaded program: ";
 inline const char* const ChecksumMismatchPrefix = "Checksum mismatch, the download was deleted: ";
 inline const char* const CannotCreatePrefix = "Cannot create the file: ";
 } // namespace LogText
@@ -85,8 +87,9 @@ public:
     void Abort();
     bool AbortRequested() const { return abortRequested_; }
 
-    // How a downloaded program is started; QProcess::startDetached without
-    // arguments unless replaced.
+    // How a downloaded program is started, true when it started;
+    // QProcess::startDetached without arguments unless replaced. A program
+    // that does not start is logged and the window stays open.
     void SetProgramStarter(std::function<bool(const QString& program)> starter);
     // Full path of the last download target of a run, empty before one.
     QString TargetPath() const { return targetPath_; }
@@ -94,7 +97,7 @@ public:
 private:
     struct Kind;
     void RunUpdate(const Kind& kind);
-    void StartDownloaded(const QString& path);
+    bool StartDownloaded(const QString& path, QString* error);
 
     IUpdateView& view_;
     CommandLine commandLine_;
