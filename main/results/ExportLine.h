@@ -15,7 +15,12 @@ namespace tessaly {
 using ExportFields = std::array<std::string, 8>;
 
 // The eight fields, each in double quotes, joined by commas; no line
-// terminator.
+// terminator. In every field each run of control bytes (0-31, 127) becomes
+// one space; the first four are trimmed; a double quote becomes "¨"; and a
+// field that a spreadsheet would take for a formula (first byte after
+// trimming "=", "+", "-" or "@") gets a leading "'", unless it is a plain
+// number or phone list (only digits, spaces and "+-().,/", at least one
+// digit). The rules in full are at ExportField in ExportLine.cpp.
 std::string ExportLine(const ExportFields& fields);
 
 } // namespace tessaly

@@ -286,11 +286,11 @@ TEST(SampleDetailsTest, ChosenAdsGiveTheirRecords)
     } cases[] = {
         {0, "craigslist/fuo/2095410002.html",
          {"for sale / wanted > furniture - by owner", "san francisco", "Mid",
-          "Danish teak credenza, sliding doors, original finish.Email me at lena.teak&#64;example.com or call (415) 555-0188.",
+          "Danish teak credenza, sliding doors, original finish. Email me at lena.teak&#64;example.com or call (415) 555-0188.",
           "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com", "(415) 555-0188", "2011-03-16, 10:12AM EST"}},
         {0, "craigslist/fuo/2095410004.html",
          {"for sale / wanted > furniture - by owner", "san francisco", "IKEA Billy bookcases x3",
-          "White, 80x28x202. Already taken apart.books&#46;and&#46;more&#64;example&#46;netLocation: richmondit's NOT ok "
+          "White, 80x28x202. Already taken apart. books&#46;and&#46;more&#64;example&#46;net Location: richmond it's NOT ok "
           "to contact this poster with services or other commercial interests",
           "sale-hwmrc-qpe@craigslist.org,books.and.more@example.net", "", "2011-03-16, 11:05AM EST"}},
         {1, "backpage/FurnitureForSale/leather-recliner-3100002.html",

@@ -77,7 +77,8 @@ TEST(CraigslistDetailsTest, ReadsEveryFieldInPageOrder)
     // none from before it.
     EXPECT_EQ(r.Emails, "sale-x@craigslist.org,me@example.com");
     EXPECT_EQ(r.Phones, "415-555-0142,415-555-0199");
-    EXPECT_EQ(r.Description, "Solid oak.mail: me&#64;example.com, call 415-555-0142");
+    // A line break in the text is a space.
+    EXPECT_EQ(r.Description, "Solid oak. mail: me&#64;example.com, call 415-555-0142");
 }
 
 TEST(CraigslistDetailsTest, DescriptionEndsAtFirstDivWithoutImages)

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     }
     tessaly::LeadRecord record;
     tessaly::ParseDetailsPage(siteIndex, page, record);
-    std::printf("%s\n", tessaly::ExportLine(record.Fields()).c_str());
+    // Written by length: "%s" would end the line at the first NUL.
+    const std::string line = tessaly::ExportLine(record.Fields()) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     return 0;
 }
