@@ -171,7 +171,7 @@ void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)
 
 int HarvestRun::AddResultRow(const LeadRecord& record)
 {
-    Write(record, LeadIntake::ExportLine(record));
+    Write(record, ExportLine(record.Fields()));
     return progress_.Counts().rowsWritten;
 }
 

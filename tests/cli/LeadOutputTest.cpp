@@ -1,7 +1,7 @@
 // The output of tessaly-harvest: CSV read back, JSON lines, resuming a file
 // a killed run left behind, and the progress texts.
+#include "ExportLine.h"
 #include "ExportWriter.h"
-#include "LeadIntake.h"
 #include "LeadOutput.h"
 #include "Progress.h"
 #include "TestSites.h"
@@ -38,7 +38,7 @@ LeadRecord Ad(const std::string& url, const std::string& headline = "Oak table")
     return r;
 }
 
-std::string Line(const LeadRecord& r) { return LeadIntake::ExportLine(r) + kExportLineEnd; }
+std::string Line(const LeadRecord& r) { return ExportLine(r.Fields()) + kExportLineEnd; }
 
 QByteArray ReadFile(const QString& path)
 {
@@ -82,13 +82,14 @@ TEST(CsvScanTest, RecordsEndAtALineFeedOutsideQuotes)
 TEST(CsvScanTest, ReadsBackWhatTheExportWriterWrites)
 {
     LeadRecord r = Ad("http://x/1", "Sofa \"almost new\"");
-    r.Description = "first line\r\nsecond, line";
+    r.Description = "first, line";
     const CsvScan scan = ScanCsv(ExportFileStart().substr(3) + Line(r));
     ASSERT_EQ(scan.records.size(), 2u);
     EXPECT_EQ(scan.records[0], (std::vector<std::string>{"Category", "Location", "Headline", "Description", "Emails",
                                                          "Phones", "Date Posted", "Details URL"}));
     ASSERT_EQ(scan.records[1].size(), 8u);
     EXPECT_EQ(scan.records[1][2], "Sofa \xC2\xA8" "almost new\xC2\xA8");
+    EXPECT_EQ(scan.records[1][3], "first, line");
     EXPECT_EQ(scan.records[1][4], r.Emails);
     EXPECT_EQ(scan.records[1][7], "http://x/1");
 }
@@ -96,9 +97,9 @@ TEST(CsvScanTest, ReadsBackWhatTheExportWriterWrites)
 TEST(ResumeTest, CsvKeepsTheCompleteLinesAndReadsTheirUrls)
 {
     const std::string start = ExportFileStart();
-    LeadRecord multiLine = Ad("http://x/2");
-    multiLine.Description = "one\r\ntwo";
-    const std::string two = Line(Ad("http://x/1")) + Line(multiLine);
+    // Exports of earlier versions could carry a line break inside a field.
+    const std::string multiLine = "\"furniture\",\"sf\",\"Oak\",\"one\r\ntwo\",\"\",\"\",\"2026-06-17\",\"http://x/2\"\r\n";
+    const std::string two = Line(Ad("http://x/1")) + multiLine;
     const std::string cut = Line(Ad("http://x/3")).substr(0, 40);
     const struct {
         std::string content;
@@ -114,7 +115,7 @@ TEST(ResumeTest, CsvKeepsTheCompleteLinesAndReadsTheirUrls)
         {start + two + cut, start.size() + two.size(), false, {"http://x/1", "http://x/2"}},
         {start + two + "\r\n", start.size() + two.size() + 2, false, {"http://x/1", "http://x/2"}},
         // Cut right after a line break inside a quoted field.
-        {start + Line(multiLine).substr(0, Line(multiLine).find("\r\n") + 2), start.size(), false, {}},
+        {start + multiLine.substr(0, multiLine.find("\r\n") + 2), start.size(), false, {}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const ResumeState state = ReadForResume(cases[i].content, OutputFormat::Csv);
@@ -222,7 +223,7 @@ TEST_F(LeadOutputFileTest, NewFileStartsLikeAnExportFileAndReplacesAnOldOne)
         QString error;
         ASSERT_TRUE(out.Open(path, OutputFormat::Csv, false, &error)) << error.toStdString();
         EXPECT_EQ(ReadFile(path).toStdString(), ExportFileStart());
-        ASSERT_TRUE(out.WriteLine(LeadIntake::ExportLine(Ad("http://x/1")), &error));
+        ASSERT_TRUE(out.WriteLine(ExportLine(Ad("http://x/1").Fields()), &error));
         // On disk before the next ad comes.
         EXPECT_EQ(ReadFile(path).toStdString(), ExportFileStart() + Line(Ad("http://x/1")));
     }
@@ -245,7 +246,7 @@ TEST_F(LeadOutputFileTest, ResumeCutsTheBrokenLineAndAppendsWithoutASecondHeader
     ASSERT_TRUE(out.Open(path, OutputFormat::Csv, true, &error)) << error.toStdString();
     EXPECT_EQ(out.ResumedUrls(), (std::vector<std::string>{"http://x/1", "http://x/2"}));
     EXPECT_EQ(ReadFile(path).toStdString(), kept);
-    ASSERT_TRUE(out.WriteLine(LeadIntake::ExportLine(Ad("http://x/3")), &error));
+    ASSERT_TRUE(out.WriteLine(ExportLine(Ad("http://x/3").Fields()), &error));
     EXPECT_EQ(ReadFile(path).toStdString(), kept + Line(Ad("http://x/3")));
 
     // A missing file is started as a new one.
