@@ -54,8 +54,8 @@ HarvestRun::~HarvestRun()
 
 int HarvestRun::Exec()
 {
-    // Shown, for the engine renders and reports loads only for a visible
-    // view, but never mapped on a screen.
+    // Shown as in the window (BlankAndWait waits for the blank page only in
+    // a visible view), but never mapped on a screen.
     browser_->setAttribute(Qt::WA_DontShowOnScreen);
     browser_->resize(1280, 1024);
     browser_->show();
