@@ -93,6 +93,16 @@ std::string MakeRunStamp(const QDateTime& now)
     return stamp.toStdString();
 }
 
+QString RunCompletedStatus(int unreadableDates)
+{
+    QString text = QString::fromUtf8(kRunCompletedText);
+    if (unreadableDates == 1)
+        text += QStringLiteral(" (1 ad with an unreadable date was kept undated.)");
+    else if (unreadableDates > 1)
+        text += QStringLiteral(" (%1 ads with an unreadable date were kept undated.)").arg(unreadableDates);
+    return text;
+}
+
 HarvestController::HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window,
                                      IPump& pump, Hooks hooks, QObject* parent, const Clock& clock)
     : QObject(parent), session_(session), browser_(browser), window_(window), pump_(pump), hooks_(std::move(hooks)),
@@ -108,6 +118,7 @@ void HarvestController::Start()
     if (session_.Running)
         return;
     session_.ExportedCount = 0;
+    session_.UnreadableDates = 0;
     window_.SetExportedPanel(QStringLiteral("0 exported items"));
     pump_.Pump();
     session_.StopRequested = false;
@@ -178,9 +189,14 @@ void HarvestController::Tick()
         tickTimer_.start();
         return;
     }
+    FinishRun();
+}
+
+void HarvestController::FinishRun()
+{
     session_.Running = false;
     pump_.Pump();
-    window_.SetMainStatus(QString::fromUtf8(kRunCompletedText));
+    window_.SetMainStatus(RunCompletedStatus(session_.UnreadableDates));
     window_.SetGaugeValue(0);
 }
 

@@ -55,6 +55,12 @@ NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, cons
 // "<short date> <long time>" with ':' and '/' replaced by '-'.
 std::string MakeRunStamp(const QDateTime& now);
 
+inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";
+
+// The status text of a completed run: the completion message, followed by
+// how many ads were kept with an unreadable date when there were any.
+QString RunCompletedStatus(int unreadableDates);
+
 class HarvestController : public QObject {
     Q_OBJECT
 public:
@@ -85,6 +91,8 @@ public:
 
 private:
     void Tick();
+    // The normal end of a run: last page reached or intake ended it.
+    void FinishRun();
 
     HarvestSession& session_;
     IBrowser& browser_;
@@ -95,7 +103,5 @@ private:
     QTimer tickTimer_;
     bool inTick_ = false;
 };
-
-inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";
 
 } // namespace tessaly

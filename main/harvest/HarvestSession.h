@@ -22,6 +22,9 @@ struct HarvestSession {
     std::string LastNextUrl;
     std::string RunStamp;
     int ExportedCount = 0;
+    // Ads of the current run kept with a date text no parser could read;
+    // reset by Get Data, told to the user when the run completes.
+    int UnreadableDates = 0;
 
     bool HasSeen(const std::string& detailsUrl) const;
     void Remember(const std::string& detailsUrl);

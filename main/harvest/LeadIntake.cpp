@@ -66,7 +66,16 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, int siteIndex)
     // parsers have their own answer for an empty text.
     const bool dated = siteIndex != SiteCraigslist || !Trim(record.DatePosted).empty();
     if (dated) {
-        const QDate posted = ParseSiteDate(siteIndex, record.DatePosted, clock_.Today());
+        QDate posted;
+        try {
+            posted = ParseSiteDate(siteIndex, record.DatePosted, clock_.Today());
+        } catch (const ConversionError&) {
+            // One ad with a date text nobody can read ("yesterday afternoon",
+            // a garbled page) must not halt the run: it cannot be held
+            // against the interval, so it is kept as found and counted for
+            // the end-of-run message.
+            ++session_.UnreadableDates;
+        }
         if (posted.isValid()) {
             if (posted < start) {
                 session_.Running = false;

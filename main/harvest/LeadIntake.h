@@ -20,7 +20,8 @@ public:
     LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
                const Clock& clock = Clock::System());
 
-    // May throw ConversionError from the site's date parser.
+    // An ad whose date text the site's parser cannot read is kept with that
+    // text and counted in the session's UnreadableDates.
     IntakeOutcome IntakeLead(LeadRecord& record, int siteIndex);
 
     // The eight fields quoted and joined by commas, the first four through

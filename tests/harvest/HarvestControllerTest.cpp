@@ -1,9 +1,12 @@
 #include "HarvestController.h"
+#include "IntakeFakes.h"
+#include "LeadIntake.h"
 #include "TestClock.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -320,10 +323,10 @@ TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
     Rig rig;
     rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.duringParse = [] { throw std::runtime_error("'31 Aprile' is not a valid date"); };
+    rig.duringParse = [] { throw std::runtime_error("'0x' is not a valid integer value"); };
     rig.controller.OnTick();
     ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_EQ(rig.errors[0], "'31 Aprile' is not a valid date");
+    EXPECT_EQ(rig.errors[0], "'0x' is not a valid integer value");
     EXPECT_TRUE(rig.session.Running);
     EXPECT_FALSE(rig.controller.TickTimer().isActive());
 
@@ -334,6 +337,72 @@ TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
     EXPECT_FALSE(rig.session.Running);
     rig.controller.Start();
     EXPECT_TRUE(rig.session.Running);
+}
+
+// Listing pages whose ads go through the real intake; each page's ads carry
+// the given date texts.
+struct IntakeRig : Rig {
+    AppSettings settings;
+    FakeIntakeHost host;
+    LeadIntake intake{session, settings, host, TestClock()};
+    std::map<std::string, std::vector<std::string>> datesOfPage;
+    int ads = 0;
+
+    IntakeRig()
+    {
+        duringParse = [this] {
+            for (const std::string& date : datesOfPage[parsedPages.back()]) {
+                LeadRecord ad;
+                ad.DetailsUrl = "http://h/sss/" + std::to_string(++ads) + ".html";
+                ad.DatePosted = date;
+                intake.IntakeLead(ad, SiteCraigslist);
+            }
+        };
+    }
+
+    // Shows `page` at `address` and lets one tick read it.
+    void TickOn(const std::string& address, const std::string& page)
+    {
+        window.address = address;
+        browser.page = page;
+        controller.OnTick();
+    }
+};
+
+TEST(HarvestRun, UnreadableDatesDoNotHaltTheRunAndAreToldAtItsEnd)
+{
+    const std::string today = TestClock().Today().toString(Qt::ISODate).toStdString() + ", 3:45PM EST";
+    const std::string page1 =
+        "<BLOCKQUOTE>one</BLOCKQUOTE><FONT><A href=\"index100.html\">next</A></FONT><DIV id=footer></DIV>";
+    const std::string page2 = "<BLOCKQUOTE>two</BLOCKQUOTE><DIV id=footer></DIV>";
+    struct Case {
+        std::vector<std::string> page1Dates, page2Dates;
+        QString status;
+    };
+    const Case cases[] = {
+        {{today, "yesterday afternoon"}, {"\x01\xFE garbage", today},
+         "Process completed! Don't forget save your result list! (2 ads with an unreadable date were kept undated.)"},
+        {{today}, {"yesterday afternoon"},
+         "Process completed! Don't forget save your result list! (1 ad with an unreadable date was kept undated.)"},
+        {{today}, {today}, "Process completed! Don't forget save your result list!"},
+    };
+    IntakeRig rig;  // one window for all runs: the count starts afresh with each Get Data
+    for (const Case& c : cases) {
+        rig.datesOfPage[page1] = c.page1Dates;
+        rig.datesOfPage[page2] = c.page2Dates;
+        const std::size_t rowsBefore = rig.host.rows.size();
+        rig.controller.Start();
+        rig.TickOn("http://h/sss/index.html", page1);
+        ASSERT_FALSE(rig.browser.navigations.empty());
+        ASSERT_EQ(rig.browser.navigations.back(), "http://h/sss/index100.html");
+        EXPECT_TRUE(rig.controller.TickTimer().isActive());
+        rig.TickOn("http://h/sss/index100.html", page2);
+        EXPECT_TRUE(rig.errors.empty());
+        EXPECT_FALSE(rig.session.Running);
+        EXPECT_EQ(rig.window.mainStatus, c.status);
+        EXPECT_EQ(rig.host.rows.size() - rowsBefore, c.page1Dates.size() + c.page2Dates.size());
+    }
+    EXPECT_EQ(rig.host.rows[1].DatePosted, "yesterday afternoon");
 }
 
 TEST(HarvestRun, ATickFiredInsideAnUnwindingTickWaitsForIt)

@@ -53,13 +53,13 @@ QByteArray ListingPage(const QByteArray& base, int ads)
     return page;
 }
 
-QByteArray DetailsPage(int i)
+QByteArray DetailsPage(int i, const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() +
+                                                       ", 3:45PM EST")
 {
     return "<html><body><div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/c\">city</a> &gt; "
            "<a href=\"/c/sss\">for sale</a> &gt; <a href=\"/c/sss/fur\">furniture</a></div>"
-           "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " +
-           TestClock().Today().toString(Qt::ISODate).toUtf8() +
-           ", 3:45PM EST<br>"
+           "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " + date +
+           "<br>"
            "<div id=\"userbody\">Call 555-123-456" + QByteArray::number(i) + " or mail seller" +
            QByteArray::number(i) + "@example.com</div></body></html>";
 }
@@ -187,6 +187,38 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     EXPECT_EQ(first.DetailsUrl, base.toStdString() + "/details/1.html");
     EXPECT_EQ(window.panSecondary->text(), "3 items");
     EXPECT_EQ(window.MainGauge->value(), 0);
+}
+
+TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageBox)
+{
+    QByteArray base;
+    LoopbackHttpServer server([&base](const HttpRequest& request) {
+        if (request.path == "/sss/index.html")
+            return HttpResponse::Text(200, ListingPage(base, 3));
+        if (request.path == "/details/2.html")
+            return HttpResponse::Text(200, DetailsPage(2, "yesterday afternoon"));
+        if (request.path.startsWith("/details/"))
+            return HttpResponse::Text(200, DetailsPage(request.path.mid(9, 1).toInt()));
+        return HttpResponse::Text(404, "missing");
+    });
+    ASSERT_TRUE(server.Listen());
+    base = server.BaseUrl();
+
+    MainWindow window(TestClock());
+    window.show();
+    MessageBox::TakeShownTexts();
+    window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+    window.btnGoClick();
+    window.btnGetData->click();
+    const QString completed = QString::fromUtf8(kRunCompletedText) +
+                              " (1 ad with an unreadable date was kept undated.)";
+    ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == completed; }))
+        << window.MainStatusPanel->text().toStdString();
+    EXPECT_TRUE(MessageBox::TakeShownTexts().isEmpty());
+    ASSERT_EQ(window.Results().Count(), 3);
+    EXPECT_EQ(window.Results().Row(1).DatePosted, "yesterday afternoon");
+    EXPECT_EQ(window.Results().Row(2).Headline, "Item 3");
+    EXPECT_NE(window.Results().Row(2).DatePosted, "yesterday afternoon");
 }
 
 TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
