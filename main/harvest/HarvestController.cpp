@@ -3,6 +3,7 @@
 #include "MarkupHelpers.h"
 
 #include <QLocale>
+#include <QUrl>
 
 #include <exception>
 
@@ -22,6 +23,14 @@ constexpr CompletenessMarkers kCompleteness[] = {
     {"<SPAN class=totalResults>", "<DIV id=footer-flags>"},
     {"<DIV class=annuncio-elenco>", "<DIV class=footer>"},
 };
+
+// A link that names the http or https scheme goes to the browser as it is;
+// any other is relative to the page and gets the site's base.
+bool IsAbsoluteWebLink(const std::string& link)
+{
+    const QString scheme = QUrl(QString::fromStdString(Trim(link))).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 } // namespace
 
@@ -215,7 +224,7 @@ bool HarvestController::GoToNextPage(const std::string& pageText)
     if (next.link.empty() || next.link == session_.LastNextUrl)
         return true;
     session_.LastNextUrl = next.link;
-    if (AsciiLower(session_.LastNextUrl).find("http:") == std::string::npos)
+    if (!IsAbsoluteWebLink(session_.LastNextUrl))
         session_.LastNextUrl = next.base + session_.LastNextUrl;
     browser_.BlankAndWait();
     if (hooks_.waitMs)

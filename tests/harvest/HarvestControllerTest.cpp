@@ -158,7 +158,7 @@ TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
     }
 }
 
-TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
+TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpOrHttpsLinksDoNot)
 {
     struct Case {
         std::string link;
@@ -168,6 +168,12 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
         {"./search?p=2", "http://bp/search/search?p=2"},
         {"HTTP://other/p2", "HTTP://other/p2"},
         {"Http://other/p3", "Http://other/p3"},
+        {"https://other/p4", "https://other/p4"},
+        {"HTTPS://other/p5", "HTTPS://other/p5"},
+        {" https://other/p6", " https://other/p6"},
+        // Relative, though an address stands in its query.
+        {"/go?to=http://other/p7", "http://bp/search/go?to=http://other/p7"},
+        {"mailto:x@y.z", "http://bp/searchmailto:x@y.z"},
     };
     for (const Case& c : cases) {
         Rig rig;
