@@ -1,8 +1,11 @@
 #include "HarvestController.h"
 
 #include "MarkupHelpers.h"
+#include "Sites.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <exception>
@@ -32,7 +35,42 @@ bool IsAbsoluteWebLink(const std::string& link)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// What two listing pages share when one repeats the other under another
+// address (a site that serves its last page for any page number past it):
+// their ads. A page without ads is compared by its whole text.
+QByteArray ListingPageDigest(int siteIndex, const std::string& pageText)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const std::vector<std::string> links = ListingLinks(siteIndex, pageText);
+    if (links.empty()) {
+        hash.addData(QByteArrayView("text:"));
+        hash.addData(QByteArrayView(pageText.data(), qsizetype(pageText.size())));
+    } else {
+        hash.addData(QByteArrayView("links:"));
+        for (const std::string& link : links) {
+            hash.addData(QByteArrayView(link.data(), qsizetype(link.size())));
+            hash.addData(QByteArrayView("\n"));
+        }
+    }
+    return hash.result();
+}
+
 } // namespace
+
+QString ListingPageKey(const QUrl& address)
+{
+    if (address.isEmpty())
+        return QString();
+    QUrl url = address.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+    static const QRegularExpression slashes(QStringLiteral("//+"));
+    url.setPath(url.path(QUrl::FullyEncoded).replace(slashes, QStringLiteral("/")), QUrl::TolerantMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString ListingPageKey(const std::string& address)
+{
+    return ListingPageKey(QUrl(QString::fromStdString(Trim(address))));
+}
 
 bool IsListingPageComplete(int siteIndex, const std::string& pageText)
 {
@@ -128,6 +166,8 @@ void HarvestController::Start()
         return;
     session_.ExportedCount = 0;
     session_.UnreadableDates = 0;
+    session_.HarvestedPages.clear();
+    session_.HarvestedContents.clear();
     window_.SetExportedPanel(QStringLiteral("0 exported items"));
     pump_.Pump();
     session_.StopRequested = false;
@@ -189,6 +229,12 @@ void HarvestController::Tick()
     }
     if (!session_.Running)
         return;
+    // The browser came back to a page this run has harvested (a redirect,
+    // or a page that repeats another): that is where the listing ends.
+    if (!RecordListingPage(page)) {
+        FinishRun();
+        return;
+    }
     window_.RepaintResults();
     if (hooks_.parseListingPage)
         hooks_.parseListingPage(window_.SiteIndex(), page);
@@ -214,18 +260,56 @@ bool HarvestController::IsPageComplete(const std::string& pageText)
     return IsListingPageComplete(window_.SiteIndex(), pageText);
 }
 
+bool HarvestController::RecordListingPage(const std::string& pageText)
+{
+    const QString address = ListingPageKey(window_.AddressText());
+    const QByteArray digest = ListingPageDigest(window_.SiteIndex(), pageText);
+    if ((!address.isEmpty() && session_.HarvestedPages.contains(address)) ||
+        session_.HarvestedContents.contains(digest))
+        return false;
+    if (!address.isEmpty())
+        session_.HarvestedPages.insert(address);
+    session_.HarvestedContents.insert(digest);
+    return true;
+}
+
+bool HarvestController::LeadsBack(const std::string& address, const std::string& link,
+                                  const std::string& target) const
+{
+    // An empty link points at the page itself.
+    if (Trim(link).empty())
+        return true;
+    // Both the address the browser would be sent to and the link as the
+    // page means it (relative to the page itself) count: the site's base
+    // rule and plain URL resolution can tell different stories.
+    const QUrl current(QString::fromStdString(Trim(address)));
+    const QString currentKey = ListingPageKey(current);
+    const QString resolvedKey =
+        current.isEmpty() ? QString() : ListingPageKey(current.resolved(QUrl(QString::fromStdString(Trim(link)))));
+    for (const QString& key : {ListingPageKey(target), resolvedKey}) {
+        if (key.isEmpty())
+            continue;
+        if (key == currentKey || session_.HarvestedPages.contains(key))
+            return true;
+    }
+    return false;
+}
+
 bool HarvestController::GoToNextPage(const std::string& pageText)
 {
     if (!session_.Running)
         return false;
-    const NextPageChoice next = FindNextPageLink(window_.SiteIndex(), pageText, window_.AddressText());
+    const std::string address = window_.AddressText();
+    const NextPageChoice next = FindNextPageLink(window_.SiteIndex(), pageText, address);
     if (next.lastPage)
         return false;
-    if (next.link.empty() || next.link == session_.LastNextUrl)
-        return true;
-    session_.LastNextUrl = next.link;
-    if (!IsAbsoluteWebLink(session_.LastNextUrl))
-        session_.LastNextUrl = next.base + session_.LastNextUrl;
+    const std::string target = IsAbsoluteWebLink(next.link) ? next.link : next.base + next.link;
+    // A link back to this page (an empty one included) or to an earlier
+    // page of the run would harvest the same pages for ever: this page is
+    // the last one.
+    if (LeadsBack(address, next.link, target))
+        return false;
+    session_.LastNextUrl = target;
     browser_.BlankAndWait();
     if (hooks_.waitMs)
         hooks_.waitMs(1000);

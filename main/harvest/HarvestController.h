@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -51,6 +52,12 @@ struct NextPageChoice {
     std::string base;        // what goes in front of a relative link
 };
 NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar);
+
+// The form under which listing-page addresses are compared: parsed leniently,
+// without its fragment, with "." and ".." segments resolved and runs of '/'
+// in the path made one (servers read them as one). Empty for an empty text.
+QString ListingPageKey(const QUrl& address);
+QString ListingPageKey(const std::string& address);
 
 // "<short date> <long time>" with ':' and '/' replaced by '-'.
 std::string MakeRunStamp(const QDateTime& now);
@@ -93,6 +100,12 @@ private:
     void Tick();
     // The normal end of a run: last page reached or intake ended it.
     void FinishRun();
+    // Notes the page the browser shows as harvested in this run; false when
+    // this run harvested it already (same address or same ads).
+    bool RecordListingPage(const std::string& pageText);
+    // Whether a next-page link leads to the page shown or to a page this run
+    // harvested already.
+    bool LeadsBack(const std::string& address, const std::string& link, const std::string& target) const;
 
     HarvestSession& session_;
     IBrowser& browser_;

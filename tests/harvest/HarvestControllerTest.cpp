@@ -190,15 +190,127 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpOrHttpsLinksDoNot)
     }
 }
 
-TEST(NextPageNavigation, SameLinkAsLastTimeDoesNotNavigate)
+TEST(NextPageNavigation, ALinkFollowedInAnEarlierRunIsFollowedAgain)
 {
     Rig rig;
     rig.window.site = SiteBakeca;
+    rig.window.address = "http://b/1";
     rig.session.Running = true;
     rig.session.LastNextUrl = "http://b/2";  // carried over from an earlier run
     EXPECT_TRUE(rig.controller.GoToNextPage("<A href=\"http://b/2\">Pagina successiva</A>"));
-    EXPECT_TRUE(rig.browser.navigations.empty());
-    EXPECT_EQ(rig.browser.blanks, 0);
+    EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://b/2"});
+}
+
+TEST(ListingPageKey, ComparesAddressesTheWayServersReadThem)
+{
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://h/sss/index.html#top", "http://h/sss/index.html", true},
+        {"HTTP://H/sss/index.html", "http://h/sss/index.html", true},
+        {" http://h/sss/index.html\t", "http://h/sss/index.html", true},
+        {"http://bp/list//?page=2", "http://bp/list/?page=2", true},
+        {"http://h/sss/./x/../index.html", "http://h/sss/index.html", true},
+        {"http://h/sss/index.html", "http://h/SSS/index.html", false},
+        {"http://bp/list/?page=2", "http://bp/list/?page=3", false},
+        {"http://bp/list/?page=2", "https://bp/list/?page=2", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListingPageKey(c.a) == ListingPageKey(c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_TRUE(ListingPageKey(std::string(" ")).isEmpty());
+}
+
+// A Craigslist listing page: ads 1.html, 2.html, ... and a next-page link
+// (none when `next` is null).
+std::string Listing(std::vector<int> ads, const char* next)
+{
+    std::string page = "<BLOCKQUOTE>";
+    for (int ad : ads)
+        page += "<A href=\"http://h/sss/" + std::to_string(ad) + ".html\">ad</A>";
+    page += "</BLOCKQUOTE>";
+    if (next)
+        page += std::string("<FONT><A href=\"") + next + "\">next</A></FONT>";
+    return page + "<DIV id=footer></DIV>";
+}
+
+TEST(HarvestRun, NoRunHarvestsAListingPageTwice)
+{
+    const std::string p1 = "http://h/sss/index.html", p2 = "http://h/sss/index100.html",
+                      p3 = "http://h/sss/index200.html";
+    struct Tick {
+        std::string address, page;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tick> ticks;
+        std::vector<std::string> navigations;
+        std::size_t parsed;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"absolute link to the page itself", {{p1, Listing({1, 2}, "http://h/sss/index.html")}}, {}, 1, true},
+        {"relative link to the page itself", {{p2, Listing({1}, "index100.html")}}, {}, 1, true},
+        {"link to the page itself with a fragment", {{p1, Listing({1}, "index.html#top")}}, {}, 1, true},
+        {"empty link", {{p1, Listing({1}, "")}}, {}, 1, true},
+        {"page 2 links back to page 1", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index.html")}}, {p2},
+         2, true},
+        {"page 2 repeats the ads of page 1 under another address",
+         {{p1, Listing({1, 2}, "index100.html")}, {p2, Listing({1, 2}, "index200.html")}}, {p2}, 1, true},
+        {"page 2 without ads repeats the text of page 1",
+         {{p1, Listing({}, "http://h/sss/index100.html")}, {p2, Listing({}, "http://h/sss/index100.html")}}, {p2}, 1,
+         true},
+        {"the browser is sent back to page 1 (a redirect)",
+         {{p1, Listing({1}, "index100.html")}, {p1, Listing({3}, "index200.html")}}, {p2}, 1, true},
+        {"pages without ads but with different text go on",
+         {{p1, Listing({}, "index100.html")}, {p2, Listing({}, "index200.html")}}, {p2, p3}, 2, false},
+        {"three different pages", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index200.html")},
+                                   {p3, Listing({3}, nullptr)}},
+         {p2, p3}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.controller.Start();
+        for (const Tick& tick : c.ticks) {
+            rig.window.address = tick.address;
+            rig.browser.page = tick.page;
+            rig.controller.OnTick();
+        }
+        EXPECT_EQ(rig.browser.navigations, c.navigations);
+        EXPECT_EQ(rig.parsedPages.size(), c.parsed);
+        EXPECT_EQ(rig.session.Running, !c.completed);
+        EXPECT_EQ(rig.controller.TickTimer().isActive(), !c.completed);
+        EXPECT_EQ(rig.window.mainStatus == kRunCompletedText, c.completed) << rig.window.mainStatus.toStdString();
+    }
+}
+
+// Stopped on page 2, back to page 1, Get Data: page 1 is harvested again
+// and its next link, followed in the stopped run, is followed again.
+TEST(HarvestRun, EachGetDataStartsAFreshRecordOfPages)
+{
+    const std::string p1 = "http://h/sss/index.html", p2 = "http://h/sss/index100.html";
+    Rig rig;
+    rig.session.Remember("http://h/sss/old.html");
+    rig.controller.Start();
+    rig.window.address = p1;
+    rig.browser.page = Listing({1}, "index100.html");
+    rig.controller.OnTick();
+    rig.controller.Stop();
+
+    rig.controller.Start();
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.browser.navigations, (std::vector<std::string>{p2, p2}));
+    EXPECT_EQ(rig.parsedPages.size(), 2u);
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+
+    rig.window.address = p2;
+    rig.browser.page = Listing({2}, nullptr);
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.parsedPages.size(), 3u);
+    EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
+    EXPECT_TRUE(rig.session.HasSeen("http://h/sss/old.html"));
 }
 
 TEST(NextPageNavigation, NoRunMeansNoNextPage)

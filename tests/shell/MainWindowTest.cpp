@@ -42,15 +42,28 @@ protected:
     QTemporaryDir settingsDir_;
 };
 
-QByteArray ListingPage(const QByteArray& base, int ads)
+// A Craigslist listing page with ads 1 to `ads`, and a next-page link when
+// `next` is not empty.
+QByteArray ListingPage(const QByteArray& base, int ads, const QByteArray& next = QByteArray())
 {
     QByteArray page = "<html><body><table summary=\"\" width=\"100%\"><tr><td>cl</td></tr></table>"
                       "<h4 class=\"ban\">Mon Dec 06</h4><blockquote>";
     for (int i = 1; i <= ads; ++i)
         page += "<p><a href=\"" + base + "/details/" + QByteArray::number(i) + ".html\">Ad " + QByteArray::number(i) +
                 "</a></p>";
-    page += "</blockquote><div id=\"footer\">f</div></body></html>";
+    page += "</blockquote>";
+    if (!next.isEmpty())
+        page += "<p align=\"center\"><font size=\"4\"><a href=\"" + next + "\">next 100 postings</a></font></p>";
+    page += "<div id=\"footer\">f</div></body></html>";
     return page;
+}
+
+int RequestsFor(const LoopbackHttpServer& server, const QByteArray& path)
+{
+    int count = 0;
+    for (const HttpRequest& request : server.Requests())
+        count += request.path == path ? 1 : 0;
+    return count;
 }
 
 QByteArray DetailsPage(int i, const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() +
@@ -219,6 +232,51 @@ TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageB
     EXPECT_EQ(window.Results().Row(1).DatePosted, "yesterday afternoon");
     EXPECT_EQ(window.Results().Row(2).Headline, "Item 3");
     EXPECT_NE(window.Results().Row(2).DatePosted, "yesterday afternoon");
+}
+
+// Next-page links that lead back to a page of the run end it as its last
+// page: every listing page is loaded once, and the run completes.
+TEST_F(MainWindowTest, ARunLoadsEachListingPageOnce)
+{
+    struct Case {
+        const char* what;
+        QByteArray page1Next, page2Next;
+        int page2Ads;
+    };
+    const Case cases[] = {
+        {"page 1 links to itself", "index.html", "", 1},
+        {"page 2 links back to page 1", "index100.html", "index.html", 2},
+        {"page 2 repeats the ads of page 1", "index100.html", "index200.html", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray base;
+        LoopbackHttpServer server([&](const HttpRequest& request) {
+            if (request.path == "/sss/index.html")
+                return HttpResponse::Text(200, ListingPage(base, 1, c.page1Next));
+            if (request.path == "/sss/index100.html")
+                return HttpResponse::Text(200, ListingPage(base, c.page2Ads, c.page2Next));
+            if (request.path == "/sss/index200.html")
+                return HttpResponse::Text(200, ListingPage(base, 3));
+            if (request.path.startsWith("/details/"))
+                return HttpResponse::Text(200, DetailsPage(request.path.mid(9, 1).toInt()));
+            return HttpResponse::Text(404, "missing");
+        });
+        ASSERT_TRUE(server.Listen());
+        base = server.BaseUrl();
+
+        MainWindow window(TestClock());
+        window.show();
+        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+        window.btnGoClick();
+        window.btnGetData->click();
+        ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 20000))
+            << window.MainStatusPanel->text().toStdString();
+        EXPECT_EQ(RequestsFor(server, "/sss/index.html"), 1);
+        EXPECT_LE(RequestsFor(server, "/sss/index100.html"), 1);
+        EXPECT_EQ(RequestsFor(server, "/sss/index200.html"), 0);
+        EXPECT_EQ(window.Results().Count(), c.page2Ads);
+    }
 }
 
 TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
