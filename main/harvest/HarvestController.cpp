@@ -218,17 +218,27 @@ void HarvestController::OnTick()
     inTick_ = false;
 }
 
+bool HarvestController::Stopped() const
+{
+    return session_.StopRequested || !session_.Running;
+}
+
 void HarvestController::Tick()
 {
     tickTimer_.stop();
+    // A timer event already queued when Stop came must not poll once more.
+    if (Stopped())
+        return;
     window_.SetMainStatus(QString());
     const std::string page = browser_.ReadPageHtml();
+    // The read waits for the page's script engine, pumping events: a Stop
+    // pressed meanwhile ends the tick here, and the timer stays off.
+    if (Stopped())
+        return;
     if (!IsPageComplete(page)) {
         tickTimer_.start();
         return;
     }
-    if (!session_.Running)
-        return;
     // The browser came back to a page this run has harvested (a redirect,
     // or a page that repeats another): that is where the listing ends.
     if (!RecordListingPage(page)) {
@@ -240,7 +250,11 @@ void HarvestController::Tick()
         hooks_.parseListingPage(window_.SiteIndex(), page);
     if (session_.StopRequested)
         return;
-    if (GoToNextPage(page)) {
+    const bool goesOn = GoToNextPage(page);
+    // Stopped in the blank page or the pause before the next page.
+    if (session_.StopRequested)
+        return;
+    if (goesOn) {
         tickTimer_.start();
         return;
     }
@@ -310,9 +324,15 @@ bool HarvestController::GoToNextPage(const std::string& pageText)
     if (LeadsBack(address, next.link, target))
         return false;
     session_.LastNextUrl = target;
+    // Both waits pump events; after a Stop in either, the browser is not
+    // sent on.
     browser_.BlankAndWait();
+    if (Stopped())
+        return false;
     if (hooks_.waitMs)
         hooks_.waitMs(1000);
+    if (Stopped())
+        return false;
     browser_.Navigate(session_.LastNextUrl);
     window_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(session_.LastNextUrl));
     return true;

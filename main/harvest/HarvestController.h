@@ -91,6 +91,9 @@ public:
     void OnTick();
 
     bool IsPageComplete(const std::string& pageText);
+    // True when the run goes on polling (the browser was sent to the next
+    // page); false on the last page, without a run, or after a Stop during
+    // the blank page or the pause before the next page.
     bool GoToNextPage(const std::string& pageText);
 
     QTimer& TickTimer() { return tickTimer_; }
@@ -98,6 +101,9 @@ public:
 
 private:
     void Tick();
+    // Stop was pressed (or the window closed): nothing more may happen in
+    // this run, no tick, no fetch, no navigation.
+    bool Stopped() const;
     // The normal end of a run: last page reached or intake ended it.
     void FinishRun();
     // Notes the page the browser shows as harvested in this run; false when

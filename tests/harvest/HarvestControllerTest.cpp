@@ -21,9 +21,17 @@ public:
     std::vector<std::string> navigations;
     int stops = 0;
     int blanks = 0;
+    int reads = 0;
     std::function<void()> onBlank;
+    std::function<void()> onRead;
 
-    std::string ReadPageHtml() override { return page; }
+    std::string ReadPageHtml() override
+    {
+        ++reads;
+        if (onRead)
+            onRead();
+        return page;
+    }
     void Navigate(const std::string& url) override { navigations.push_back(url); }
     void StopLoading() override { ++stops; }
     void BlankAndWait() override
@@ -406,34 +414,78 @@ TEST(HarvestRun, StopDuringTheParseEndsTheTickWithoutAMessage)
     EXPECT_EQ(rig.window.gauge, 0);
 }
 
-TEST(HarvestRun, StopDuringTheNextPageWaitStillNavigatesThenStopsPolling)
+// Stop at any point where a tick pumps events: nothing more happens in the
+// run, no navigation, no parse, no completion message, and the timer stays
+// off, also for a timer event that was already queued.
+TEST(HarvestRun, StopWhereverATickWaitsEndsTheRunThere)
 {
-    Rig rig;
-    rig.window.address = "http://h/sss/";
-    rig.controller.Start();
-    rig.browser.page = kCraigslistPage;
-    rig.duringWait = [&] { rig.controller.Stop(); };
-    rig.controller.OnTick();
-    EXPECT_EQ(rig.browser.navigations.size(), 1u);
-    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    const std::string incomplete = "<BLOCKQUOTE>still loading";
+    struct Case {
+        const char* what;
+        std::string page;
+        void (*arm)(Rig&);
+        std::size_t parsed;
+    };
+    const Case cases[] = {
+        {"blank page before the next page", kCraigslistPage,
+         [](Rig& rig) { rig.browser.onBlank = [&rig] { rig.controller.Stop(); }; }, 1},
+        {"pause before the next page", kCraigslistPage,
+         [](Rig& rig) { rig.duringWait = [&rig] { rig.controller.Stop(); }; }, 1},
+        {"page read of a listing page", kCraigslistPage,
+         [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
+        {"page read of a page that never completes", incomplete,
+         [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
+        {"between two polls of a page that never completes", incomplete,
+         [](Rig& rig) { rig.controller.Stop(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.window.address = "http://h/sss/";
+        rig.controller.Start();
+        rig.browser.page = c.page;
+        if (c.page == incomplete)
+            rig.controller.OnTick();  // polling
+        c.arm(rig);
+        rig.controller.OnTick();
+        EXPECT_TRUE(rig.browser.navigations.empty());
+        EXPECT_EQ(rig.parsedPages.size(), c.parsed);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.session.Running);
+        EXPECT_NE(rig.window.mainStatus, kRunCompletedText);
+        EXPECT_FALSE(rig.window.mainStatus.startsWith("Getting url: "));
 
-    // The next page arrives: it is complete but the run is over.
-    rig.duringWait = nullptr;
-    rig.controller.OnTick();
-    EXPECT_FALSE(rig.controller.TickTimer().isActive());
-    EXPECT_EQ(rig.parsedPages.size(), 1u);
+        // A timer event queued before the Stop reads nothing and clears
+        // nothing.
+        rig.browser.onRead = nullptr;
+        rig.browser.onBlank = nullptr;
+        rig.duringWait = nullptr;
+        const int reads = rig.browser.reads;
+        rig.window.mainStatus = QStringLiteral("after stop");
+        rig.controller.OnTick();
+        EXPECT_EQ(rig.browser.reads, reads);
+        EXPECT_EQ(rig.window.mainStatus, "after stop");
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_TRUE(rig.browser.navigations.empty());
+    }
 }
 
-TEST(HarvestRun, StopDuringBlankPageStillNavigates)
+// Get Data pressed after Stop while the stopped tick still waits: that tick
+// carries on as part of the new run.
+TEST(HarvestRun, GetDataDuringTheStoppedTicksPauseTakesItOver)
 {
     Rig rig;
     rig.window.address = "http://h/sss/";
     rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.browser.onBlank = [&] { rig.controller.Stop(); };
+    rig.duringWait = [&] {
+        rig.controller.Stop();
+        rig.controller.Start();
+    };
     rig.controller.OnTick();
-    EXPECT_EQ(rig.browser.navigations.size(), 1u);
-    EXPECT_FALSE(rig.session.Running);
+    EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://h/sss/index100.html"});
+    EXPECT_TRUE(rig.session.Running);
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
 }
 
 TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
