@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QStatusBar>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -490,7 +489,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
 {
     QByteArray base;
     MainWindow* window = nullptr;
-    QElapsedTimer sinceStop;
+    int completedAtStop = -1;
     LoopbackHttpServer server([&](const HttpRequest& request) {
         if (request.path == "/sss/index.html")
             return HttpResponse::Text(200, ListingPage(base, 2));
@@ -500,7 +499,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
         // waits inside the harvest tick, so the press comes from the event
         // loop like a real click.
         QTimer::singleShot(300, window, [&] {
-            sinceStop.start();
+            completedAtStop = server.CompletedResponses();
             window->btnStop->click();
         });
         HttpResponse slow = HttpResponse::Text(200, QByteArray(200000, 'x'));
@@ -519,7 +518,8 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     mainWindow.btnGetData->click();
     ASSERT_TRUE(WaitFor([&] { return mainWindow.MainStatusPanel->text() == HttpFetcher::kProcessAbortedText; }, 20000))
         << mainWindow.MainStatusPanel->text().toStdString();
-    EXPECT_LT(sinceStop.elapsed(), 5000);
+    // The slow page was cut off, not waited for.
+    EXPECT_EQ(server.CompletedResponses(), completedAtStop);
     EXPECT_FALSE(mainWindow.Session().Running);
     EXPECT_TRUE(mainWindow.Session().StopRequested);
     QTest::qWait(1500);
