@@ -6,7 +6,6 @@
 #include "TestSites.h"
 #include "WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
