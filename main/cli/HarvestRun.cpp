@@ -145,8 +145,11 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
 void HarvestRun::SetMainStatus(const QString& text)
 {
     lastStatus_ = text;
-    if (text == QLatin1String(kRunCompletedText))
+    // The completion message may go on with a count of undated ads.
+    if (text.startsWith(QLatin1String(kRunCompletedText))) {
+        progress_.Counts().unreadableDates = session_.UnreadableDates;
         Finish(kExitCompleted);
+    }
 }
 
 void HarvestRun::Pump()

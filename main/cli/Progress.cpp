@@ -21,6 +21,8 @@ QString CountsText(const RunCounts& c, const QString& separator)
     if (c.alreadyThere > 0)
         parts << QStringLiteral("%1 already in the output").arg(c.alreadyThere);
     parts << Counted(c.errors, "error", "errors");
+    if (c.unreadableDates > 0)
+        parts << QStringLiteral("%1 kept with an unreadable date").arg(c.unreadableDates);
     return parts.join(separator);
 }
 

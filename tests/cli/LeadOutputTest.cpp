@@ -306,6 +306,9 @@ TEST(ProgressTextTest, StatusAndSummaryCountWhatHappened)
     c.pages = 1;
     c.adsSeen = 1;
     EXPECT_EQ(SummaryText(c, 0), "1 listing page, 1 ad seen, 1 row written, 4 already in the output, 1 error, 0:00");
+    c.unreadableDates = 2;
+    EXPECT_EQ(SummaryText(c, 0), "1 listing page, 1 ad seen, 1 row written, 4 already in the output, 1 error, "
+                                 "2 kept with an unreadable date, 0:00");
 }
 
 } // namespace
