@@ -6,6 +6,7 @@
 #include "HttpFetcher.h"
 #include "LeadOutput.h"
 #include "Progress.h"
+#include "RunStatus.h"
 #include "SiteRegistry.h"
 
 #include <QCoreApplication>
@@ -145,8 +146,7 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
 void HarvestRun::SetMainStatus(const QString& text)
 {
     lastStatus_ = text;
-    // The completion message may go on with a count of undated ads.
-    if (text.startsWith(QLatin1String(kRunCompletedText))) {
+    if (ReportsRunCompleted(text)) {
         progress_.Counts().unreadableDates = session_.UnreadableDates;
         Finish(kExitCompleted);
     }
