@@ -78,10 +78,20 @@ int ToInt(std::string_view text)
 
 std::string ExtractBetween(TextCursor& source, std::string_view startMarker, std::string_view endMarker)
 {
-    const std::string_view rest = source.Rest();
-    const Cut cut = CutBetween(rest, startMarker, endMarker);
-    std::string result(rest.substr(cut.resultPos, cut.resultLen));
-    source.Advance(cut.consumed);
+    // Both searches go through the cursor, which remembers their answers:
+    // that keeps a walk linear when a marker stops occurring.
+    constexpr bool kIgnoreCase = true;
+    const std::size_t p = source.FindFrom(0, startMarker, kIgnoreCase);
+    if (p == TextCursor::npos)
+        return {};
+    const std::size_t after = p + startMarker.size();
+    const std::size_t q = source.FindFrom(after, endMarker, kIgnoreCase);
+    if (q == TextCursor::npos) {
+        source.Advance(after);
+        return {};
+    }
+    std::string result(source.Rest().substr(after, q - after));
+    source.Advance(q);
     return result;
 }
 
