@@ -117,10 +117,6 @@ void Harvest(MainWindow& window, const QByteArray& firstListing, const QList<Htt
 TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 {
     const SiteCase& site = GetParam();
-    // Kijiji writes older dates without a year; early in January the
-    // samples' late-December ads read as dates in the future.
-    if (site.siteIndex == SiteKijiji && QDate::currentDate().dayOfYear() <= 9)
-        GTEST_SKIP() << "Kijiji sample dates cross the turn of the year";
     SampleSiteServer server(DefaultSamplesRoot());
     ASSERT_TRUE(server.Listen());
     const QByteArray base = server.BaseUrl();

@@ -396,16 +396,7 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
     return outcome;
 }
 
-class SampleHarvestTest : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        // Kijiji dates carry no year: early in January, ads from late
-        // December read as dates in the future.
-        if (GetParam() == 2 && QDate::currentDate().dayOfYear() <= 9)
-            GTEST_SKIP() << "Kijiji sample dates cross the turn of the year";
-    }
-};
+class SampleHarvestTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SampleHarvestTest, LastSevenDaysEndsAtTheFirstOlderAd)
 {
