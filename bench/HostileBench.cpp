@@ -4,6 +4,7 @@
 // the page: the target is well under 50 ms per MB. Each case runs at 256 KB,
 // 1 MB and 5 MB so that the growth shows in the table (4x the bytes should
 // cost about 4x the time, not 16x).
+#include "LeadIntake.h"
 #include "MarkupHelpers.h"
 #include "PageText.h"
 #include "Sites.h"
@@ -55,6 +56,46 @@ BENCHMARK_CAPTURE(BM_HostileListing, Backpage_AdBlockLinkStart, 1, "<DIV class=c
 BENCHMARK_CAPTURE(BM_HostileListing, Kijiji_TitleBlock, 2, "<DIV class=\"searchResultTitleList")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_HostileListing, Bakeca_Heading, 3, "<H3>")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_HostileListing, Bakeca_HeadingHref, 3, "<H3>href=")->Apply(Sizes);
+
+// The same pages through the harvest's own listing loop, which hands each
+// link on instead of collecting them: details fetches fail at once and
+// intake skips the blank links, so what is measured is the walk. On these
+// pages ListingLinks also pays for building a result of up to a million
+// strings.
+struct NoFetcher : tessaly::IWebFetcher {
+    bool GetWebResource(const std::string&, std::string&) override { return false; }
+};
+struct NoPump : tessaly::IPump {
+    void Pump() override {}
+};
+struct NoIntakeHost : tessaly::IIntakeHost {
+    QDate StartDate() override { return QDate(2011, 1, 1); }
+    QDate EndDate() override { return QDate(2011, 12, 31); }
+    int AddResultRow(const tessaly::LeadRecord&) override { return 0; }
+    void SetSecondaryPanel(const QString&) override {}
+    void AppendExportLine(const std::string&, const std::string&, const std::string&) override {}
+};
+
+void BM_HostileListingLoop(benchmark::State& state, int site, const char* unit)
+{
+    const std::string page = Repeat(unit, std::size_t(state.range(0)));
+    tessaly::HarvestSession session;
+    session.Running = true;
+    const tessaly::AppSettings settings;
+    NoIntakeHost host;
+    tessaly::LeadIntake intake(session, settings, host);
+    NoFetcher fetcher;
+    NoPump pump;
+    tessaly::SiteContext ctx{session, fetcher, intake, pump};
+    for (auto _ : state)
+        tessaly::ParseListingPage(ctx, site, page);
+    SetBytes(state, page.size());
+}
+
+BENCHMARK_CAPTURE(BM_HostileListingLoop, Craigslist_LinkStart, 0, "<A href=\"")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_HostileListingLoop, Backpage_AdBlock, 1, "<DIV class=cat>")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_HostileListingLoop, Kijiji_TitleBlock, 2, "<DIV class=\"searchResultTitleList")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_HostileListingLoop, Bakeca_Heading, 3, "<H3>")->Apply(Sizes);
 
 // ---- the page-text rewriter, then the walk ---------------------------------
 
