@@ -2,6 +2,9 @@
 
 #include "TextScan.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tessaly {
 
 std::size_t TextCursor::FindFrom(std::size_t offset, std::string_view marker, bool ignoreAsciiCase) const
@@ -15,11 +18,25 @@ std::size_t TextCursor::FindFrom(std::size_t offset, std::string_view marker, bo
     return found == npos ? npos : found - pos_;
 }
 
+namespace {
+
+std::uint64_t HeadOf(std::string_view marker)
+{
+    std::uint64_t head = 0;
+    std::memcpy(&head, marker.data(), std::min(marker.size(), sizeof head));
+    return head;
+}
+
+} // namespace
+
 std::size_t TextCursor::Search(std::size_t from, std::string_view marker, bool ignoreAsciiCase) const
 {
+    const std::uint64_t head = HeadOf(marker);
     Answer* slot = nullptr;
     for (Answer& answer : answers_) {
-        if (answer.lastUse != 0 && answer.ignoreAsciiCase == ignoreAsciiCase && answer.marker == marker) {
+        if (answer.head == head && answer.size == marker.size() && answer.lastUse != 0 &&
+            answer.ignoreAsciiCase == ignoreAsciiCase &&
+            (marker.size() <= sizeof head || answer.marker == marker)) {
             slot = &answer;
             break;
         }
@@ -40,6 +57,8 @@ std::size_t TextCursor::Search(std::size_t from, std::string_view marker, bool i
         for (Answer& answer : answers_)
             if (answer.lastUse < slot->lastUse)
                 slot = &answer;
+        slot->head = head;
+        slot->size = marker.size();
         slot->marker.assign(marker);
         slot->ignoreAsciiCase = ignoreAsciiCase;
     }

@@ -56,6 +56,10 @@ private:
     // and one starts at found (npos: none from `from` on). Positions are
     // absolute in text_.
     struct Answer {
+        // Size and first bytes, compared before the marker itself: a lookup
+        // runs on every search of a walk.
+        std::uint64_t head = 0;
+        std::size_t size = 0;
         std::string marker;
         bool ignoreAsciiCase = false;
         std::size_t from = 0;
