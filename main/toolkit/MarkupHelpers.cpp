@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tessaly {
@@ -224,8 +225,10 @@ std::string DecodeOnLinkedBytes(std::string_view text)
     constexpr Index kNone = std::numeric_limits<Index>::max();
     const Index n = static_cast<Index>(text.size());
     std::string bytes(text);
-    std::vector<Index> next(n);
-    std::vector<Index> prev(n);
+    // Filled right below: no zeroing first (these are the bulk of the work
+    // on a text made of references).
+    const auto next = std::make_unique_for_overwrite<Index[]>(n);
+    const auto prev = std::make_unique_for_overwrite<Index[]>(n);
     for (Index i = 0; i < n; ++i) {
         next[i] = i + 1 < n ? i + 1 : kNone;
         prev[i] = i > 0 ? i - 1 : kNone;
