@@ -138,6 +138,9 @@ BENCHMARK_CAPTURE(BM_HostileDetails, Backpage_CrumbLinkStart, 1, "<div id=\"cook
 BENCHMARK_CAPTURE(BM_HostileDetails, Backpage_CrumbCityOnly, 1, "<div id=\"cookieCrumb\">", "http://a.backpage.com",
                   "</div>")
     ->Apply(Sizes);
+// A breadcrumb of very many parts, each joined to the category.
+BENCHMARK_CAPTURE(BM_HostileDetails, Craigslist_CrumbParts, 0, "<div class=\"bchead\"><a>cl</a>", "a>", "</div>")
+    ->Apply(Sizes);
 // Every start marker of the parser, over and over, none closed.
 BENCHMARK_CAPTURE(BM_HostileDetails, Craigslist_OpenMarkers, 0, "",
                   "<div class=\"bchead\"></a><h2><hr: <div id=\"userbody\">&#", "")

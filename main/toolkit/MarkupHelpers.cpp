@@ -416,6 +416,12 @@ void SplitByString(std::string_view separator, std::string_view text, StringList
         list.emplace_back(text);
         return;
     }
+    // Counted first, so a text of a great many pieces fills the list without
+    // moving it around as it grows.
+    std::size_t pieces = 1;
+    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, p + separator.size()))
+        ++pieces;
+    list.reserve(pieces);
     std::size_t start = 0;
     for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, start)) {
         list.emplace_back(text.substr(start, p - start));
