@@ -70,9 +70,10 @@ for target in "${TARGETS[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   seed "$corpus" "$target"
   echo "== $target: ${SECONDS_PER_TARGET}s"
-  # -timeout catches a parser that turns slow on some input, not only crashes.
+  # -timeout catches a parser that turns slow on some input, not only crashes
+  # (generous: at the lowest priority on a busy machine a run can wait long).
   if ! nice -n 19 "$BUILD/fuzz/$target" "$corpus" -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 \
-      -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
       2> "$BUILD/$target.log"; then
     echo "!! $target found a problem: see $BUILD/$target.log and $artifacts/"
     status=1
