@@ -23,13 +23,14 @@ using reference::NaiveCursor;
 // built from them hold many near-misses and overlapping partial markers.
 const std::vector<std::string> kFragments = {
     "<A href=\"", "<a HREF=\"", "\">", "\"", ">", "<", "<H3>", "<h3>", "href=\"", "HREF=", "http://", "HTTP:/",
-    ".backpage.com", ".backpage.com/", "/\"", "<DIV class=cat>", "<div class=CAT>", "x", "A", "a", "h", "H", "\xC3\xA9",
+    ".backpage.com", ".backpage.org", ".backpage.com/", "/\"", "<DIV class=cat>", "<div class=CAT>", "x", "A", "a", "h", "H", "\xC3\xA9",
     "\xC3\x89", " ", "aab", "aaa"};
 
 // More markers (with their case variants) than the cursor has answer slots,
-// so forgotten answers are exercised too; the empty marker included.
+// so forgotten answers are exercised too; the empty marker included, and
+// markers alike in size and first bytes.
 const std::vector<std::string> kMarkers = {
-    "<A href=\"", "\">", "\"", "<H3>", "<h3>", "href=\"", "http://", ".backpage.com", ".backpage.com/", "/\"",
+    "<A href=\"", "\">", "\"", "<H3>", "<h3>", "href=\"", "http://", ".backpage.com", ".backpage.org", ".backpage.com/", "/\"",
     "<DIV class=cat>", "<", ">", "a", "H", "aab", "\xC3\xA9", "", "zzz"};
 
 std::string Describe(const std::vector<std::string>& log)
