@@ -112,6 +112,7 @@ void HarvestController::Start()
     pump_.Pump();
     session_.StopRequested = false;
     session_.Running = true;
+    fetchedThisRun_ = false;
     tickTimer_.start();
     session_.RunStamp = MakeRunStamp(clock_.Now());
 }
@@ -121,6 +122,7 @@ void HarvestController::Stop()
     tickTimer_.stop();
     session_.StopRequested = true;
     session_.Running = false;
+    adWait_.Interrupt();
     // The engine may still be starting a navigation the first time round.
     browser_.StopLoading();
     browser_.StopLoading();
@@ -182,6 +184,14 @@ void HarvestController::Tick()
     pump_.Pump();
     window_.SetMainStatus(QString::fromUtf8(kRunCompletedText));
     window_.SetGaugeValue(0);
+}
+
+void HarvestController::BeforeDetailsFetch()
+{
+    const int delay = hooks_.delayBetweenAdsMs ? hooks_.delayBetweenAdsMs() : 0;
+    if (fetchedThisRun_ && delay > 0 && !session_.StopRequested)
+        adWait_.Wait(delay);
+    fetchedThisRun_ = true;
 }
 
 bool HarvestController::IsPageComplete(const std::string& pageText)

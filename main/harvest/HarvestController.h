@@ -4,6 +4,7 @@
 // moves on to the next listing page.
 
 #include "Clock.h"
+#include "DesktopHelpers.h"
 #include "HarvestSession.h"
 #include "WindowHost.h"
 
@@ -67,6 +68,9 @@ public:
         std::function<void(int ms)> waitMs;
         // The application's error report for an error that escapes a tick.
         std::function<void(const QString& message)> reportError;
+        // The delay between two ads' details fetches (milliseconds), read
+        // before every fetch so a change in the settings applies at once.
+        std::function<int()> delayBetweenAdsMs;
     };
 
     HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
@@ -76,6 +80,11 @@ public:
     void Stop();
     // The tick; errors escaping it go to hooks.reportError.
     void OnTick();
+
+    // The pace of the details fetches: before every fetch of a run but the
+    // first, waits the delay between ads, processing events; Stop ends the
+    // wait at once.
+    void BeforeDetailsFetch();
 
     bool IsPageComplete(const std::string& pageText);
     bool GoToNextPage(const std::string& pageText);
@@ -94,6 +103,8 @@ private:
     const Clock& clock_;
     QTimer tickTimer_;
     bool inTick_ = false;
+    bool fetchedThisRun_ = false;
+    StoppableWait adWait_;
 };
 
 inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";

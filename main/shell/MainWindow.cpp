@@ -291,11 +291,13 @@ void MainWindow::BuildControls()
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) {
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
+        context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
         ParseListingPage(context, siteIndex, page);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
     hooks.reportError = [this](const QString& message) { ReportError(message); };
+    hooks.delayBetweenAdsMs = [] { return TheAppSettings().DelayBetweenAdsMs; };
     controller_ = new HarvestController(session_, *EmbeddedWB1, *this, *this, std::move(hooks), this, clock_);
 
     connect(btnGetData, &QPushButton::clicked, this, &MainWindow::btnGetDataClick);

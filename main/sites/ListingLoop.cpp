@@ -12,6 +12,11 @@ void RunListingLoop(SiteContext& ctx, int siteIndex, ListingWalker& walker, Deta
         record.DetailsUrl = walker.Take();
         if (!walker.IsAd(record.DetailsUrl))
             continue;
+        if (ctx.beforeDetailsFetch) {
+            ctx.beforeDetailsFetch();
+            if (ctx.session.StopRequested)
+                return;
+        }
         details(ctx, record.DetailsUrl, record);
         if (ctx.session.StopRequested) {
             // Let the Stop click finish painting; the next test ends the walk.

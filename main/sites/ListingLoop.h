@@ -23,7 +23,8 @@ public:
 
 using DetailsParser = void (*)(SiteContext& ctx, const std::string& url, LeadRecord& record);
 
-// Stop flag before each ad; details; a stop raised during the fetch gets one
+// Stop flag before each ad; the context's pace hook, after which a stop ends
+// the walk before the fetch; details; a stop raised during the fetch gets one
 // pump and ends the walk at the next test; then intake: Added pumps, Skipped
 // goes straight on, RunEnded returns at once.
 void RunListingLoop(SiteContext& ctx, int siteIndex, ListingWalker& walker, DetailsParser details);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +65,7 @@ struct Rig {
     int disconnects = 0;
     std::function<void()> duringParse;
     std::function<void()> duringWait;
+    int delayMs = 0;
     HarvestController controller{session, browser, window, pump, MakeHooks(), nullptr, TestClock()};
 
     HarvestController::Hooks MakeHooks()
@@ -80,6 +83,7 @@ struct Rig {
                 duringWait();
         };
         hooks.reportError = [this](const QString& message) { errors.push_back(message); };
+        hooks.delayBetweenAdsMs = [this] { return delayMs; };
         return hooks;
     }
 };
@@ -360,6 +364,56 @@ TEST(RunStamp, ReplacesColonsAndSlashes)
     EXPECT_EQ(stamp.find('/'), std::string::npos);
     EXPECT_NE(stamp.find("32-07"), std::string::npos) << stamp;
     EXPECT_NE(stamp.find(' '), std::string::npos);
+}
+
+// ---- pace between ads ------------------------------------------------------------
+
+// Ten minutes: a wait that Stop did not end would hang the test until CTest
+// times it out.
+constexpr int kTenMinutes = 600000;
+
+TEST(PaceBetweenAds, NoWaitBeforeTheFirstFetchOfARunAndStopEndsTheWaitAtOnce)
+{
+    Rig rig;
+    rig.delayMs = kTenMinutes;
+    rig.controller.Start();
+    // The first fetch of the run goes out at once.
+    rig.controller.BeforeDetailsFetch();
+
+    // Before the second the run waits, processing events, until Stop.
+    bool waitedWithEventsFlowing = false;
+    QTimer::singleShot(20, [&] {
+        waitedWithEventsFlowing = true;
+        rig.controller.Stop();
+    });
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_TRUE(waitedWithEventsFlowing);
+    EXPECT_TRUE(rig.session.StopRequested);
+
+    // A new run starts without a wait again.
+    rig.controller.Start();
+    bool pumped = false;
+    QTimer::singleShot(0, [&] { pumped = true; });
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_FALSE(pumped);
+    rig.controller.Stop();
+}
+
+TEST(PaceBetweenAds, ADelayOfZeroKeepsTheOldPaceAndAShortOneRunsOut)
+{
+    Rig rig;
+    rig.controller.Start();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    for (int i = 0; i < 3; ++i)
+        rig.controller.BeforeDetailsFetch();
+    EXPECT_FALSE(ran);  // no event was processed: no wait at all
+
+    rig.delayMs = 30;  // read afresh before every fetch
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(rig.session.StopRequested);
+    rig.controller.Stop();
 }
 
 } // namespace

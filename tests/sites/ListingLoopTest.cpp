@@ -136,6 +136,23 @@ TEST_P(ListingLoopTest, StopAlreadySetFetchesNothing)
     EXPECT_EQ(h.pump.pumps, 0);
 }
 
+TEST_P(ListingLoopTest, ThePaceHookRunsBeforeEveryFetchAndAStopInItEndsTheWalk)
+{
+    const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today);
+    std::vector<std::string> order;
+    int paces = 0;
+    h.fetcher.duringFetch = [&](const std::string& url) { order.push_back(url); };
+    h.ctx.beforeDetailsFetch = [&] {
+        order.push_back("pace");
+        // Stop pressed while the third ad is waited for.
+        if (++paces == 3)
+            h.session.StopRequested = true;
+    };
+    Walk({a, b, c});
+    EXPECT_EQ(order, (std::vector<std::string>{"pace", a, "pace", b, "pace"}));
+    EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{a, b}));
+}
+
 TEST_P(ListingLoopTest, FirstOlderAdEndsThePageAtOnce)
 {
     const std::string a = AddAd("a", today), old = AddAd("old", today.addDays(-1)), c = AddAd("c", today);
