@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTableView>
 
 #include <string>
 
@@ -114,5 +117,53 @@ void BM_DeleteEverySecondRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows / 2);
 }
 BENCHMARK(BM_DeleteEverySecondRow)->Arg(kRows / 2)->Arg(kRows)->Unit(benchmark::kMillisecond);
+
+// Rows with one huge text field, added to a list shown as the main window
+// shows it and repainted after each, as the harvest does: the cost of one
+// ad. Arguments: the length of Headline and Description, and whether the
+// text breaks its line every 40 characters. The first row is a huge one
+// too, so it stays in sight for every later ad.
+LeadRecord HugeLead(int i, std::size_t length, bool lineBreaks)
+{
+    LeadRecord r = Lead(i);
+    std::string text(length, 'x');
+    if (lineBreaks)
+        for (std::size_t at = 39; at < length; at += 40)
+            text[at] = '\n';
+    r.Headline = text;
+    r.Description = text;
+    return r;
+}
+
+void BM_AddRowToShownList(benchmark::State& state)
+{
+    const auto length = std::size_t(state.range(0));
+    const bool lineBreaks = state.range(1) != 0;
+    ResultsModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.setWordWrap(false);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.horizontalHeader()->setDefaultSectionSize(120);
+    view.resize(1000, 217);
+    view.show();
+    model.AddRow(HugeLead(0, length, lineBreaks));
+    QApplication::processEvents();
+    const LeadRecord lead = HugeLead(1, length, lineBreaks);
+    for (auto _ : state) {
+        model.AddRow(lead);
+        view.viewport()->repaint();
+        state.PauseTiming();
+        model.RemoveRows(1, 1);  // the list stays at two rows, the memory flat
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddRowToShownList)
+    ->Args({100, 0})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

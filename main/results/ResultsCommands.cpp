@@ -1,5 +1,7 @@
 #include "ResultsCommands.h"
 
+#include "DesktopHelpers.h"
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -150,7 +152,14 @@ void DeleteAll(ResultsModel& model, HarvestSession& session, IPump& pump, IMessa
     pump.Pump();
 }
 
-void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, const UrlOpener& open)
+QString NotAWebAddressText(const std::string& address)
+{
+    // Cut like the list's cells: the address is the page's, of any length.
+    return QStringLiteral("Only http and https addresses can be opened: ") + ShownFieldText(address);
+}
+
+void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, IMessageBox& messages,
+                 const UrlOpener& open)
 {
     try {
         int top = -1;
@@ -160,7 +169,12 @@ void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection
         }
         if (top < 0 || !open)
             return;
-        open(model.Row(top).DetailsUrl);
+        const std::string& address = model.Row(top).DetailsUrl;
+        if (!IsWebAddress(address)) {
+            messages.Show(NotAWebAddressText(address), IMessageBox::Warning, IMessageBox::Ok);
+            return;
+        }
+        open(address);
     } catch (...) {
         // Opening a browser is a convenience; a failure is not reported.
     }

@@ -45,8 +45,14 @@ void DeleteSelected(ResultsModel& model, QItemSelectionModel& selection, Harvest
 void DeleteAll(ResultsModel& model, HarvestSession& session, IPump& pump, IMessageBox& messages,
                const StatusText& setSecondary);
 
+// "Only http and https addresses can be opened: <address>"
+QString NotAWebAddressText(const std::string& address);
+
 // Opens the Details URL of the topmost selected row with `open`; nothing
-// without a selection. Errors are dropped.
-void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, const UrlOpener& open);
+// without a selection. A row's address comes from the harvested page, so
+// only an http or https one is handed on (IsWebAddress); any other is
+// refused with a warning through `messages`. Errors of `open` are dropped.
+void OpenDetails(const ResultsModel& model, const QItemSelectionModel& selection, IMessageBox& messages,
+                 const UrlOpener& open);
 
 } // namespace tessaly

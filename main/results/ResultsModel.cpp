@@ -26,6 +26,23 @@ const std::string& Field(const LeadRecord& r, int column)
 
 } // namespace
 
+QString ShownFieldText(std::string_view text)
+{
+    // Every three bytes of UTF-8 (valid or not) decode to at least one
+    // UTF-16 unit, so a head of this many bytes holds more than
+    // kShownFieldLength units whenever the text goes on beyond it.
+    constexpr std::size_t kHeadBytes = 3 * std::size_t(kShownFieldLength + 2);
+    QString shown = QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kHeadBytes)));
+    if (shown.size() <= kShownFieldLength)
+        return shown;
+    qsizetype cut = kShownFieldLength;
+    if (shown.at(cut - 1).isHighSurrogate())
+        --cut;
+    shown.truncate(cut);
+    shown += QChar(0x2026);
+    return shown;
+}
+
 std::vector<ResultsModel::RowRange> NormaliseRowRanges(std::vector<ResultsModel::RowRange> ranges, int count)
 {
     std::vector<ResultsModel::RowRange> out;
@@ -61,9 +78,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count() || index.column() >= columnCount())
         return QVariant();
+    // The tooltip is the cell's text, cut the same way: a tooltip of a
+    // megabyte would take as long to lay out as the cell did.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
-    return QString::fromStdString(Field(Row(index.row()), index.column()));
+    return ShownFieldText(Field(Row(index.row()), index.column()));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,7 +5,9 @@
 #include "LeadRecord.h"
 
 #include <QAbstractTableModel>
+#include <QString>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,18 @@ private:
     std::vector<quint64> ids_;
     quint64 nextId_ = 1;
 };
+
+// How many characters (UTF-16 units) of a field the list shows; a longer
+// field is shown cut there with "…" appended. Drawing, eliding and
+// measuring a cell costs time in proportion to its text, and a page can
+// hand over a headline of a megabyte: shown whole, every repaint of the
+// list (one per ad) took seconds. The records themselves stay whole.
+inline constexpr qsizetype kShownFieldLength = 1000;
+
+// A field as the list shows it: the text (UTF-8) decoded, and cut after
+// kShownFieldLength characters (never inside a surrogate pair) with "…"
+// appended when it is longer. Only the head of a long text is decoded.
+QString ShownFieldText(std::string_view text);
 
 // Normalises ranges: clamps to [0, count), sorts, merges overlapping and
 // touching ones. Result ascending.

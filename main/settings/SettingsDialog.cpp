@@ -13,6 +13,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -62,7 +63,14 @@ void SettingsDialog::BuildControls()
     proxyGroup_->addButton(rbtProxy);
     edtHost = new QLineEdit;
     edtPort = new QLineEdit(QStringLiteral("80"));
-    edtPort->setValidator(new QIntValidator(0, 65535, edtPort));
+    // Typing is held to what the fetcher takes as a port (HttpFetcher::
+    // ProxyPort): plain ASCII digits, 1 to 65535; no group separators or
+    // locale digits, which would be saved as typed and then read as 80.
+    auto* portValidator = new QIntValidator(1, 65535, edtPort);
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    portValidator->setLocale(plain);
+    edtPort->setValidator(portValidator);
     chkAuthentification = new QCheckBox(QStringLiteral("Need Authentication"));
     edtUsername = new QLineEdit;
     edtPassword = new QLineEdit;

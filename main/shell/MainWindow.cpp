@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -85,6 +86,25 @@ DateField::DateField(const Clock& clock, QWidget* parent) : QDateEdit(parent), c
     setSpecialValueText(QStringLiteral(" "));
     setDate(kEmptyDate);
     setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    // The calendar lives in a popup window of its own, created above.
+    calendarWidget()->window()->installEventFilter(this);
+}
+
+// The popup is handed the field's date as it opens; for an empty field
+// that is the stand-in minimum, January 1900. It shows today instead, with
+// the calendar's signals held back so that the field stays empty until the
+// user picks a day (closing the popup without a pick restores the field's
+// own date).
+bool DateField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget()->window() && IsEmpty()) {
+        QCalendarWidget* calendar = calendarWidget();
+        const QSignalBlocker quiet(calendar);
+        const QDate today = clock_.Today();
+        calendar->setSelectedDate(today);
+        calendar->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 bool DateField::IsEmpty() const
@@ -394,6 +414,10 @@ void MainWindow::btnGetDataClick()
 void MainWindow::btnStopClick()
 {
     controller_->Stop();
+    // The last transfer may have left the maximum at 0 (unknown length),
+    // which draws a busy gauge: a stopped run shows an empty one.
+    MainGauge->setRange(0, 100);
+    MainGauge->setValue(0);
 }
 
 void MainWindow::tmrStartupTimer()
@@ -529,7 +553,8 @@ void MainWindow::btnExportClick()
 
 void MainWindow::btnOpenDetailsClick()
 {
-    OpenDetails(*results_, *lvwItems->selectionModel(), [](const std::string& url) { return OpenUrlInBrowser(url); });
+    OpenDetails(*results_, *lvwItems->selectionModel(), msgMain_,
+                [](const std::string& url) { return OpenUrlInBrowser(url); });
 }
 
 // ---- window services for the core -------------------------------------------

@@ -31,7 +31,8 @@ class AutoExportWriter;
 class HttpFetcher;
 class ResultsModel;
 
-// A date field that may be empty; an empty field reads as today.
+// A date field that may be empty; an empty field reads as today, and its
+// calendar opens at today.
 class DateField : public QDateEdit {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
     QDate DateOrToday() const;
     bool IsEmpty() const;
     void SetDate(const QDate& date) { setDate(date); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const Clock& clock_;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 namespace tessaly {
 
@@ -66,14 +67,26 @@ QString FindBrowserProgram()
 
 } // namespace
 
+bool IsWebAddress(const std::string& url)
+{
+    const QUrl parsed(QString::fromStdString(url).trimmed());
+    const QString scheme = parsed.scheme();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}
+
 // Never through a shell: the URL reaches the browser as one argument, byte
-// for byte. Whether the browser then starts is not looked at.
+// for byte (less the blanks around it). Whether the browser then starts is
+// not looked at.
 bool OpenUrlInBrowser(const std::string& url)
 {
+    if (!IsWebAddress(url))
+        return false;
     const QString program = FindBrowserProgram();
     if (program.isEmpty())
         return false;
-    QProcess::startDetached(program, {QString::fromStdString(url)});
+    QProcess::startDetached(program, {QString::fromStdString(url).trimmed()});
     return true;
 }
 

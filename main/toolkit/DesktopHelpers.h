@@ -19,8 +19,17 @@ namespace detail {
 std::string DocumentsFolderOrThrow(const QString& location);
 } // namespace detail
 
+// True for an http or https address with a host (scheme in any letter case,
+// blanks around the address ignored). Only such addresses are handed to a
+// browser: anything else (javascript:, file:, a text starting with '-' that
+// the browser would take for an option) could make it do more than show a
+// page.
+bool IsWebAddress(const std::string& url);
+
 // Starts the desktop's default browser ($BROWSER, else xdg-open) detached,
-// with the URL as its one argument. False when no browser command exists.
+// with the URL (trimmed) as its one argument. False, with nothing started,
+// when the URL is not a web address (IsWebAddress) or no browser command
+// exists.
 bool OpenUrlInBrowser(const std::string& url);
 
 // Waits ms milliseconds while processing the application's events

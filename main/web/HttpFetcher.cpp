@@ -13,7 +13,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <charconv>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -150,16 +149,13 @@ QNetworkCookieJar* HttpFetcher::CookieJar() const
 
 quint16 HttpFetcher::ProxyPort(const std::string& portText)
 {
-    const std::string text = Trim(portText);
-    long long value = 0;
-    const char* const end = text.data() + text.size();
-    const char* begin = text.data();
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (text.empty() || error != std::errc() || stop != end)
+    // A 32-bit whole number, as the settings' other numbers; one that is no
+    // port (0, negative, above 65535) counts as no number at all, instead
+    // of wrapping round to some other port.
+    const std::optional<int> value = TryToInt(Trim(portText));
+    if (!value || *value < 1 || *value > 65535)
         return 80;
-    return static_cast<quint16>(value);
+    return static_cast<quint16>(*value);
 }
 
 QNetworkProxy HttpFetcher::ProxyFor(const AppSettings& settings)
@@ -221,8 +217,13 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     if (stopRequested_)
         return false;
     disconnected_ = false;
+    // A fetch replaces its predecessor's error text: in automatic-export
+    // mode nothing else would, and ads that succeed would sit under it.
     if (settings_.ExportManually)
         status_.SetMainStatus(QString::fromLatin1(kGettingText));
+    else if (errorShown_)
+        status_.SetMainStatus(QString());
+    errorShown_ = false;
     status_.SetGaugeValue(0);
     pump_.Pump();
 
@@ -269,7 +270,11 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     }
 
     if (!ok) {
+        // An empty gauge, not a full one nor (maximum 0) a busy one.
+        status_.SetGaugeMaximum(100);
+        status_.SetGaugeValue(0);
         status_.SetMainStatus(QString::fromLatin1(stopRequested_ ? kProcessAbortedText : kConnectionErrorText));
+        errorShown_ = true;
         pump_.Pump();
         return false;
     }
@@ -358,6 +363,10 @@ void HttpFetcher::Work(qint64 bytesSoFar)
 
 void HttpFetcher::WorkEnd()
 {
+    // A transfer of unknown length ran with maximum 0 (the busy gauge); it
+    // ends as a full one.
+    if (status_.GaugeMaximum() <= 0)
+        status_.SetGaugeMaximum(100);
     status_.SetGaugeValue(status_.GaugeMaximum());
     PumpFromHandler();
 }

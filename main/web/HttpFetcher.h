@@ -64,8 +64,8 @@ public:
     // In memory; lives as long as the fetcher.
     QNetworkCookieJar* CookieJar() const;
 
-    // The proxy port a settings text stands for: a whole number as a port
-    // (kept to 16 bits, as a port field would), anything else 80.
+    // The proxy port a settings text stands for: a whole number from 1 to
+    // 65535 (blanks around it allowed) as that port, anything else 80.
     static quint16 ProxyPort(const std::string& portText);
     // The proxy a request goes through under these settings; NoProxy when
     // the proxy is off (never the application's default proxy).
@@ -94,6 +94,7 @@ private:
     QPointer<QNetworkReply> inProgress_;  // the GetWebResource transfer Disconnect aborts
     bool disconnected_ = false;           // Disconnect was called during this GetWebResource
     bool pumping_ = false;                // a progress handler's pump is running
+    bool errorShown_ = false;             // the status panel holds this fetcher's error text
 };
 
 } // namespace tessaly

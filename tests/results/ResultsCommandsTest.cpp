@@ -1,9 +1,13 @@
 #include "ResultsCommands.h"
+#include "DesktopHelpers.h"
+#include "FakeBrowser.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+
+#include <iterator>
 
 #include <set>
 #include <stdexcept>
@@ -362,19 +366,82 @@ TEST_F(ResultsCommandsTest, OpenDetailsOpensOnlyTheTopmostSelectedRow)
         opened.push_back(url);
         return true;
     };
-    OpenDetails(model, selection, opener);
+    FakeMessageBox messages;
+    OpenDetails(model, selection, messages, opener);
     EXPECT_TRUE(opened.empty());
 
     SelectRows({3});
     SelectRows({1});  // selected later, but higher up
     SelectRows({4});
-    OpenDetails(model, selection, opener);
+    OpenDetails(model, selection, messages, opener);
     EXPECT_EQ(opened, std::vector<std::string>{Url(1)});
 
     // Errors of the opener are dropped.
-    EXPECT_NO_THROW(OpenDetails(model, selection, [](const std::string&) -> bool {
+    EXPECT_NO_THROW(OpenDetails(model, selection, messages, [](const std::string&) -> bool {
         throw std::runtime_error("no browser");
     }));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A row's address is whatever the harvested page said.
+const char* const kHostileAddresses[] = {"javascript:alert(document.cookie)", "file:///etc/passwd",
+                                         "--help=x", "-P evil http://example.com/", "http:///etc/passwd",
+                                         "ftp://example.com/", ""};
+
+TEST_F(ResultsCommandsTest, OpenDetailsRefusesAnAddressThatIsNotHttpWithAWarning)
+{
+    for (const char* address : kHostileAddresses) {
+        SCOPED_TRACE(address);
+        model.Clear();
+        model.AddRow(Lead(address));
+        SelectRows({0});
+        std::vector<std::string> opened;
+        FakeMessageBox messages;
+        OpenDetails(model, selection, messages, [&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        EXPECT_TRUE(opened.empty());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Only http and https addresses can be opened: " + QString::fromUtf8(address));
+        EXPECT_EQ(messages.shown[0].kind, IMessageBox::Warning);
+        EXPECT_EQ(messages.shown[0].buttons, IMessageBox::Ok);
+    }
+
+    // An address of a megabyte is named cut, as the list shows it.
+    model.Clear();
+    model.AddRow(Lead("javascript:" + std::string(1 << 20, 'x')));
+    SelectRows({0});
+    FakeMessageBox messages;
+    OpenDetails(model, selection, messages, [](const std::string&) { return true; });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Only http and https addresses can be opened: javascript:" +
+                                          QString(1000 - 11, 'x') + QChar(0x2026));
+}
+
+// Through the desktop's browser command: the hostile addresses start
+// nothing, web addresses reach it whole as one argument.
+TEST_F(ResultsCommandsTest, OpenDetailsStartsTheBrowserForWebAddressesOnly)
+{
+    FakeBrowser browser;
+    ASSERT_TRUE(browser.IsValid());
+    FakeMessageBox messages;
+    const auto openRow = [&](const std::string& address) {
+        model.Clear();
+        model.AddRow(Lead(address));
+        SelectRows({0});
+        OpenDetails(model, selection, messages, [](const std::string& url) { return OpenUrlInBrowser(url); });
+    };
+    for (const char* address : kHostileAddresses)
+        openRow(address);
+    EXPECT_EQ(messages.shown.size(), std::size(kHostileAddresses));
+    const std::string web[] = {"HTTPS://ads.example/a b?x=\"1\"&y=2", "http://ads.example/-help"};
+    for (const std::string& address : web)
+        openRow(address);
+    EXPECT_EQ(messages.shown.size(), std::size(kHostileAddresses));
+    // Starts are detached: one that should not have happened would show up
+    // by the time the later ones have.
+    EXPECT_EQ(browser.AwaitStarts(2), (std::vector<FakeBrowser::Args>{{web[0]}, {web[1]}}));
 }
 
 TEST(NormaliseRowRangesTest, ClampsSortsAndJoins)

@@ -1,11 +1,16 @@
 // The commands with a real list view attached and a real message pump, as
 // the main window runs them.
+#include "ExportWriter.h"
+#include "LeadIntake.h"
 #include "ResultsCommands.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTimer>
 
@@ -77,6 +82,44 @@ TEST(ResultsViewTest, CommandsOnAShownListWithTheEventLoopRunning)
     DeleteAll(model, session, pump, messages, [&](const QString& t) { status = t; });
     EXPECT_EQ(status, "0 items");
     EXPECT_EQ(view.model()->rowCount(), 0);
+}
+
+// A harvested page may hand over a headline and a description of a
+// megabyte: the shown list gets them cut, the export file whole.
+TEST(ResultsViewTest, HugeFieldsAreShownCutAndExportedWhole)
+{
+    ResultsModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.setWordWrap(false);
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.resize(1000, 217);
+    view.show();
+    LeadRecord lead = Lead(1);
+    lead.Headline = std::string(1 << 20, 'h');
+    lead.Description.reserve(1 << 20);
+    while (lead.Description.size() < (1 << 20))
+        lead.Description += "a line of the description\n";
+    model.AddRow(lead);
+    view.viewport()->repaint();
+    view.resizeColumnToContents(2);  // a double click on the header's divider
+
+    for (const int column : {2, 3}) {
+        const QString shown = view.model()->data(view.model()->index(0, column)).toString();
+        EXPECT_EQ(shown.size(), 1001) << column;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << column;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("export.csv");
+    ASSERT_TRUE(WriteExportFile(path, model));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    // The line of the whole record, headline and description uncut.
+    EXPECT_TRUE(written.contains(QByteArray::fromStdString(LeadIntake::ExportLine(lead))));
+    EXPECT_TRUE(written.contains(QByteArray::fromStdString("\"" + lead.Headline + "\"")));
 }
 
 } // namespace

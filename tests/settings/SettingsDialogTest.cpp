@@ -68,10 +68,33 @@ TEST(SettingsDialogTest, CaptionsAndDesignedLook)
     EXPECT_EQ(d.btnSave->text(), "Save");
     EXPECT_EQ(d.btnCancel->text(), "Cancel");
     EXPECT_EQ(d.edtPassword->echoMode(), QLineEdit::Password);
-    // The port edit takes whole numbers only.
-    QString text = "80a";
-    int pos = 0;
-    EXPECT_EQ(d.edtPort->validator()->validate(text, pos), QValidator::Invalid);
+}
+
+// The port edit lets through what the fetcher takes as a port, 1 to 65535
+// in plain digits; what it could never take cannot be typed.
+TEST(SettingsDialogTest, PortEditTakesPortNumbersOnly)
+{
+    AppSettings s = Defaults();
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    struct Case {
+        const char* text;
+        QValidator::State state;
+    };
+    const Case cases[] = {
+        {"80", QValidator::Acceptable},      {"1", QValidator::Acceptable},
+        {"65535", QValidator::Acceptable},   {"3128", QValidator::Acceptable},
+        {"", QValidator::Intermediate},      {"0", QValidator::Intermediate},
+        {"65536", QValidator::Intermediate}, {"3000000000", QValidator::Invalid},
+        {"80a", QValidator::Invalid},        {"8.5", QValidator::Invalid},
+        {"1,080", QValidator::Invalid},      {"-1", QValidator::Invalid},
+        {"\u0668\u0660", QValidator::Invalid},  // Arabic-Indic "80"
+    };
+    for (const Case& c : cases) {
+        QString text = QString::fromUtf8(c.text);
+        int pos = int(text.size());
+        EXPECT_EQ(d.edtPort->validator()->validate(text, pos), c.state) << c.text;
+    }
 }
 
 struct LoadCase {

@@ -8,6 +8,8 @@
 #include "ResultsModel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QStatusBar>
@@ -156,6 +158,68 @@ TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
     window.cbxIntervalChange();
     EXPECT_EQ(window.EndDate(), today.addDays(-2));
     EXPECT_FALSE(window.edtEnd->isEnabled());
+}
+
+std::string Iso(const QDate& date)
+{
+    return date.toString(Qt::ISODate).toStdString();
+}
+
+// Opens the field's calendar popup with a click on its drop-down arrow, at
+// the field's right end.
+QCalendarWidget* OpenCalendar(DateField* field)
+{
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 5, field->height() / 2));
+    QCalendarWidget* calendar = field->calendarWidget();
+    return WaitFor([&] { return calendar->isVisible(); }, 5000) ? calendar : nullptr;
+}
+
+TEST_F(MainWindowTest, AnEmptyDateFieldOpensItsCalendarAtToday)
+{
+    MainWindow window(TestClock());
+    window.show();
+    window.cbxInterval->setCurrentIndex(3);
+    window.cbxIntervalChange();
+    DateField* field = window.edtEnd;
+    ASSERT_TRUE(field->IsEmpty());
+    const QDate today = TestClock().Today();
+
+    QCalendarWidget* calendar = OpenCalendar(field);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(Iso(calendar->selectedDate()), Iso(today));
+    EXPECT_EQ(calendar->yearShown(), today.year());
+    EXPECT_EQ(calendar->monthShown(), today.month());
+    EXPECT_TRUE(field->IsEmpty());  // shown, not picked
+    calendar->window()->close();
+    EXPECT_TRUE(field->IsEmpty());
+
+    // Enter picks the day shown.
+    ASSERT_NE(OpenCalendar(field), nullptr);
+    QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_Return);
+    EXPECT_FALSE(field->IsEmpty());
+    EXPECT_EQ(Iso(field->date()), Iso(today));
+
+    // A field with a date opens at that date.
+    field->SetDate(QDate(2020, 3, 15));
+    ASSERT_NE(OpenCalendar(field), nullptr);
+    EXPECT_EQ(Iso(calendar->selectedDate()), "2020-03-15");
+    EXPECT_EQ(calendar->monthShown(), 3);
+    calendar->window()->close();
+    EXPECT_EQ(Iso(field->date()), "2020-03-15");
+}
+
+// A maximum of 0 (left by a transfer of unknown length) draws the busy
+// gauge; after Stop the gauge is empty whatever the last transfer left.
+TEST_F(MainWindowTest, StopLeavesAnEmptyGauge)
+{
+    MainWindow window(TestClock());
+    for (const int maximum : {0, 5000}) {
+        window.SetGaugeMaximum(maximum);
+        window.SetGaugeValue(maximum);
+        window.btnStop->click();
+        EXPECT_GT(window.MainGauge->maximum(), 0) << maximum;
+        EXPECT_EQ(window.MainGauge->value(), 0) << maximum;
+    }
 }
 
 TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)

@@ -1,6 +1,7 @@
 // Desktop helpers: waiting with a live event loop, the default browser, the
 // documents folder.
 #include "DesktopHelpers.h"
+#include "FakeBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,68 @@ TEST(OpenUrlInBrowser, NoBrowserCommandGivesFalse)
     env.Set("PATH", emptyDir.path().toUtf8());
     env.Set("BROWSER", "no-such-browser-here:" + emptyDir.filePath("missing").toUtf8());
     EXPECT_FALSE(OpenUrlInBrowser("http://example.com/"));
+}
+
+// Addresses harvested from pages: what a hostile page could put in a row.
+const char* const kNotWebAddresses[] = {
+    "javascript:alert(1)",
+    "JavaScript://example.com/%0Aalert(1)",
+    "file:///etc/passwd",
+    "FILE://localhost/etc/passwd",
+    "--help=x",
+    "-new-window http://example.com/",
+    "ftp://example.com/f",
+    "data:text/html,<b>x</b>",
+    "about:blank",
+    "mailto:a@example.com",
+    "//example.com/scheme-relative",
+    "example.com/no-scheme",
+    "http://",
+    "http:///etc/passwd",
+    "http:example.com",
+    "https://exa mple.com/",
+    "",
+    "   ",
+};
+
+const char* const kWebAddresses[] = {
+    "http://example.com/",
+    "https://example.org/x?y=1",
+    "HTTP://EXAMPLE.COM/A",
+    "HtTpS://a.example",
+    "http://127.0.0.1:8080/p",
+    "https://[::1]/v6",
+};
+
+TEST(IsWebAddress, OnlyHttpAndHttpsWithAHost)
+{
+    for (const char* url : kNotWebAddresses)
+        EXPECT_FALSE(IsWebAddress(url)) << url;
+    for (const char* url : kWebAddresses)
+        EXPECT_TRUE(IsWebAddress(url)) << url;
+    EXPECT_TRUE(IsWebAddress(" \t http://example.com/ \n"));
+}
+
+TEST(OpenUrlInBrowser, StartsNothingForAnAddressThatIsNotHttp)
+{
+    tessaly::testing::FakeBrowser browser;
+    ASSERT_TRUE(browser.IsValid());
+    for (const char* url : kNotWebAddresses)
+        EXPECT_FALSE(OpenUrlInBrowser(url)) << url;
+    // Starts are detached: one that should not have happened would show up
+    // by the time this later one has.
+    EXPECT_TRUE(OpenUrlInBrowser("  https://example.org/a b?c=\"d\"  \n"));
+    EXPECT_EQ(browser.AwaitStarts(1), (std::vector<std::vector<std::string>>{{"https://example.org/a b?c=\"d\""}}));
+}
+
+TEST(OpenUrlInBrowser, WebAddressesArriveAsOneArgument)
+{
+    for (const char* url : kWebAddresses) {
+        tessaly::testing::FakeBrowser browser;
+        ASSERT_TRUE(browser.IsValid());
+        EXPECT_TRUE(OpenUrlInBrowser(url)) << url;
+        EXPECT_EQ(browser.AwaitStarts(1), (std::vector<std::vector<std::string>>{{url}})) << url;
+    }
 }
 
 // ---- GetMyDocumentsFolder -------------------------------------------------------

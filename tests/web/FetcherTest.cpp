@@ -14,10 +14,12 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace tessaly {
 namespace {
@@ -285,7 +287,7 @@ TEST_F(FetcherTest, StopFlagSeenByAProgressEventAbortsWithTheStopText)
     const QString full = "value:" + QString::number(kSlowChunks * 1024);
     EXPECT_EQ(window.log.count(full), 1);
     EXPECT_EQ(window.log.mid(window.log.indexOf(full)),
-              (QStringList{full, "pump", "status:" + kProcessAborted, "pump"}));
+              (QStringList{full, "pump", "max:100", "value:0", "status:" + kProcessAborted, "pump"}));
 }
 
 TEST_F(FetcherTest, StopPressedDuringTheFirstPumpSendsNothing)
@@ -338,6 +340,146 @@ TEST_F(FetcherTest, AutomaticExportModeWritesNoProgressTextButStillErrors)
     respond = [](const HttpRequest&) { return HttpResponse::Text(404, "no"); };
     EXPECT_FALSE(fetcher.GetWebResource(Url("/gone"), body));
     EXPECT_EQ(window.Statuses(), QStringList{kConnectionError});
+}
+
+// An error text stays only until the next fetch: in automatic-export mode
+// no other fetcher text would replace it.
+TEST_F(FetcherTest, AFetchAfterAFailureLeavesNoErrorText)
+{
+    respond = [](const HttpRequest& request) {
+        return request.path == "/gone" ? HttpResponse::Text(404, "no") : HttpResponse::Text(200, "ok");
+    };
+    struct Case {
+        bool manually;
+        QStringList statuses;
+    };
+    const Case cases[] = {{true, {kGetting, kConnectionError, kGetting, ""}}, {false, {kConnectionError, ""}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manually);
+        settings.ExportManually = c.manually;
+        window.log.clear();
+        std::string body;
+        EXPECT_FALSE(fetcher.GetWebResource(Url("/gone"), body));
+        EXPECT_TRUE(fetcher.GetWebResource(Url("/page"), body));
+        EXPECT_EQ(window.Statuses(), c.statuses);
+        // A later success has nothing to clear.
+        EXPECT_TRUE(fetcher.GetWebResource(Url("/page"), body));
+        EXPECT_EQ(window.Statuses().size(), c.statuses.size() + (c.manually ? 2 : 0));
+    }
+    // The stop text goes the same way once a new run fetches again.
+    settings.ExportManually = false;
+    window.log.clear();
+    stop = false;
+    respond = [&](const HttpRequest&) {
+        stop = true;
+        return SlowBody();
+    };
+    std::string body;
+    EXPECT_FALSE(fetcher.GetWebResource(Url("/slow"), body));
+    stop = false;
+    respond = [](const HttpRequest&) { return HttpResponse::Text(200, "ok"); };
+    EXPECT_TRUE(fetcher.GetWebResource(Url("/page"), body));
+    EXPECT_EQ(window.Statuses(), (QStringList{kProcessAborted, ""}));
+}
+
+// A raw server that answers every request with `head` and `body` and then
+// closes the connection: a body without Content-Length, whose length the
+// client learns only at the end. The second half of the body follows the
+// first after a pause, so the client reports progress before it knows the
+// length.
+class UnannouncedLengthServer : public QObject {
+public:
+    UnannouncedLengthServer(const QByteArray& head, const QByteArray& body)
+        : response_(head + "\r\n" + body.left(body.size() / 2)), rest_(body.mid(body.size() / 2))
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n"))
+                        return;
+                    request_.clear();
+                    socket->write(response_);
+                    QTimer::singleShot(100, socket, [this, socket] {
+                        socket->write(rest_);
+                        socket->disconnectFromHost();
+                    });
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool Listen() { return server_.listen(QHostAddress::LocalHost); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/page"; }
+
+private:
+    QTcpServer server_;
+    QByteArray response_;
+    QByteArray rest_;
+    QByteArray request_;
+};
+
+// The gauge's last maximum and value: a maximum of 0 draws a busy gauge.
+std::pair<int, int> GaugeAtTheEnd(const FakeWindow& window)
+{
+    int value = -1;
+    for (const QString& entry : window.log)
+        if (entry.startsWith("value:"))
+            value = entry.mid(6).toInt();
+    return {window.GaugeMaximum(), value};
+}
+
+TEST_F(FetcherTest, AFailedFetchLeavesAnEmptyGaugeNotABusyOrAFullOne)
+{
+    UnannouncedLengthServer unannounced500("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
+                                           "Connection: close\r\n",
+                                           QByteArray(3000, 'e'));
+    ASSERT_TRUE(unannounced500.Listen());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/";
+    closed.close();
+    respond = [](const HttpRequest&) {
+        HttpResponse response = HttpResponse::Text(200, QByteArray(20000, 'b'));
+        response.chunkSize = 1000;
+        response.chunkDelayMs = 10;
+        response.dropAfter = 5000;
+        return response;
+    };
+
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"body of unannounced length", unannounced500.Url()},
+        {"transfer broken off", Url("/broken")},
+        {"refused after a transfer of unknown length", refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.SetGaugeMaximum(0);  // as an unknown-length transfer leaves it
+        window.log.clear();
+        std::string body;
+        EXPECT_FALSE(fetcher.GetWebResource(c.url, body));
+        EXPECT_EQ(window.Statuses().back(), kConnectionError);
+        const auto [maximum, value] = GaugeAtTheEnd(window);
+        EXPECT_GT(maximum, 0);
+        EXPECT_EQ(value, 0);
+    }
+}
+
+TEST_F(FetcherTest, ASuccessfulFetchOfUnknownLengthEndsWithAFullGauge)
+{
+    UnannouncedLengthServer unannounced("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n",
+                                        "<html>" + QByteArray(3000, 'a') + "</html>");
+    ASSERT_TRUE(unannounced.Listen());
+    std::string body;
+    ASSERT_TRUE(fetcher.GetWebResource(unannounced.Url(), body));
+    EXPECT_EQ(body.size(), 3013u);
+    const auto [maximum, value] = GaugeAtTheEnd(window);
+    EXPECT_GT(maximum, 0);
+    EXPECT_EQ(value, maximum);
 }
 
 TEST_F(FetcherTest, ProxyOffGoesDirectEvenWithAnApplicationProxy)

@@ -45,20 +45,24 @@ TEST(FetcherText, NulBytesSurvive)
     EXPECT_EQ(HttpFetcher::BodyToUtf8(bytes, "text/html"), std::string("a\0b", 3));
 }
 
-TEST(FetcherProxy, PortTextThatIsNoWholeNumberGivesPort80)
+TEST(FetcherProxy, PortTextThatIsNoPortNumberGivesPort80)
 {
-    EXPECT_EQ(HttpFetcher::ProxyPort("3128"), 3128);
-    EXPECT_EQ(HttpFetcher::ProxyPort(" 8080 "), 8080);
-    EXPECT_EQ(HttpFetcher::ProxyPort("+8080"), 8080);
-    EXPECT_EQ(HttpFetcher::ProxyPort(""), 80);
-    EXPECT_EQ(HttpFetcher::ProxyPort("   "), 80);
-    EXPECT_EQ(HttpFetcher::ProxyPort("abc"), 80);
-    EXPECT_EQ(HttpFetcher::ProxyPort("80a"), 80);
-    EXPECT_EQ(HttpFetcher::ProxyPort("8.5"), 80);
-    EXPECT_EQ(HttpFetcher::ProxyPort("99999999999999999999"), 80);
-    // A whole number is taken, kept to 16 bits like a port field.
-    EXPECT_EQ(HttpFetcher::ProxyPort("65536"), 0);
-    EXPECT_EQ(HttpFetcher::ProxyPort("70000"), 4464);
+    struct Case {
+        const char* text;
+        quint16 port;
+    };
+    const Case cases[] = {
+        {"3128", 3128}, {" 8080 ", 8080}, {"\t8080\r\n", 8080}, {"+8080", 8080}, {"1", 1}, {"65535", 65535},
+        {"003128", 3128},
+        // Not a whole number.
+        {"", 80}, {"   ", 80}, {"abc", 80}, {"80a", 80}, {"8.5", 80}, {"1,080", 80}, {"0x50", 80},
+        {"99999999999999999999", 80},
+        // A whole number, but no port: not wrapped round to another one.
+        {"0", 80}, {"-1", 80}, {"-8080", 80}, {"65536", 80}, {"70000", 80}, {"3000000000", 80},
+        {"2147483647", 80}, {"-2147483648", 80},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpFetcher::ProxyPort(c.text), c.port) << '"' << c.text << '"';
 }
 
 TEST(FetcherProxy, ProxyFollowsTheSettings)

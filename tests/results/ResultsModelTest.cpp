@@ -1,0 +1,77 @@
+// What the list shows of a field: long texts cut, the records kept whole.
+#include "ResultsModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tessaly;
+
+namespace {
+
+const QString kEllipsis(QChar(0x2026));
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(ShownFieldText, CutsAfterAThousandCharactersWithAnEllipsis)
+{
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    struct Case {
+        const char* name;
+        std::string text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"short", "Sofa, barely used", "Sofa, barely used"},
+        {"exactly 1000", std::string(1000, 'a'), QString(1000, 'a')},
+        {"1001", std::string(1001, 'a'), QString(1000, 'a') + kEllipsis},
+        {"1 MB", std::string(1 << 20, 'x'), QString(1000, 'x') + kEllipsis},
+        {"1 MB of short lines", Repeat("line\n", (1 << 20) / 5), QString::fromStdString(Repeat("line\n", 200)) + kEllipsis},
+        {"three-byte characters", Repeat("\xE2\x82\xAC", 5000), QString(1000, QChar(0x20AC)) + kEllipsis},
+        {"500 pairs are 1000 units", Repeat(emoji, 500), QString::fromStdString(Repeat(emoji, 500))},
+        // The 1000th unit would be the first half of a pair: the pair goes whole.
+        {"pair across the cut", std::string(999, 'a') + emoji + "tail", QString(999, 'a') + kEllipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownFieldText(c.text), c.shown);
+    }
+
+    // Bytes that are not UTF-8 are cut all the same.
+    const QString invalid = ShownFieldText(std::string(5000, '\xFF'));
+    EXPECT_EQ(invalid.size(), 1001);
+    EXPECT_TRUE(invalid.endsWith(kEllipsis));
+}
+
+TEST(ResultsModelTest, ShowsLongFieldsCutAndKeepsTheRecordWhole)
+{
+    LeadRecord lead;
+    lead.Headline = std::string(1 << 20, 'h');
+    lead.Description = Repeat("word word\r\n", (1 << 20) / 11);
+    lead.DetailsUrl = "http://ads.example/" + std::string(5000, 'u');
+    ResultsModel model;
+    model.AddRow(lead);
+
+    for (const int column : {2, 3, 7}) {
+        for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", role " << role);
+            const QString shown = model.data(model.index(0, column), role).toString();
+            EXPECT_EQ(shown.size(), 1001);
+            EXPECT_TRUE(shown.endsWith(kEllipsis));
+        }
+    }
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString(1000, 'h') + kEllipsis);
+    EXPECT_EQ(model.Row(0).Headline, lead.Headline);
+    EXPECT_EQ(model.Row(0).Description, lead.Description);
+    EXPECT_EQ(model.Row(0).DetailsUrl, lead.DetailsUrl);
+}
+
+} // namespace
