@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ExportWriter.h"
 #include "AboutDialog.h"
+#include "CookieBridge.h"
 #include "SettingsDialog.h"
 #include "HttpFetcher.h"
 #include "ProductInfo.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 #include <exception>
 
@@ -306,6 +308,9 @@ void MainWindow::BuildControls()
 
     // The HTTP client, the intake and the harvest controller.
     IdHTTP2_ = new HttpFetcher(TheAppSettings(), session_.StopRequested, *this, *this, this);
+    // One set of cookies: a check passed or a login made in the browser
+    // lets the details requests through, and back.
+    new CookieBridge(EmbeddedWB1->page()->profile()->cookieStore(), IdHTTP2_->CookieJar(), this);
     autoExport_ = std::make_unique<AutoExportWriter>();
     intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this, clock_);
     HarvestController::Hooks hooks;

@@ -134,7 +134,7 @@ HttpFetcher::HttpFetcher(const AppSettings& settings, const bool& stopRequested,
     : QObject(parent), settings_(settings), stopRequested_(stopRequested), status_(status), pump_(pump),
       client_(new QNetworkAccessManager(this))
 {
-    client_->setCookieJar(new QNetworkCookieJar(client_));
+    client_->setCookieJar(new SharedCookieJar(client_));
     client_->setTransferTimeout(0);  // a slow server is waited for as long as it takes
     connect(client_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
@@ -142,9 +142,9 @@ HttpFetcher::HttpFetcher(const AppSettings& settings, const bool& stopRequested,
 
 HttpFetcher::~HttpFetcher() = default;
 
-QNetworkCookieJar* HttpFetcher::CookieJar() const
+SharedCookieJar* HttpFetcher::CookieJar() const
 {
-    return client_->cookieJar();
+    return static_cast<SharedCookieJar*>(client_->cookieJar());
 }
 
 quint16 HttpFetcher::ProxyPort(const std::string& portText)

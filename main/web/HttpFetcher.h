@@ -4,6 +4,7 @@
 // event loop, so the window keeps painting and Stop can abort a fetch.
 
 #include "AppSettings.h"
+#include "SharedCookieJar.h"
 #include "WebFetcher.h"
 #include "WindowHost.h"
 
@@ -15,7 +16,6 @@
 
 class QAuthenticator;
 class QNetworkAccessManager;
-class QNetworkCookieJar;
 class QNetworkProxy;
 class QNetworkReply;
 class QNetworkRequest;
@@ -61,8 +61,9 @@ public:
     // close). Does nothing to a download.
     void Disconnect();
 
-    // In memory; lives as long as the fetcher.
-    QNetworkCookieJar* CookieJar() const;
+    // In memory; lives as long as the fetcher. Announces its changes, so
+    // the browser can share it (CookieBridge).
+    SharedCookieJar* CookieJar() const;
 
     // The proxy port a settings text stands for: a whole number from 1 to
     // 65535 (blanks around it allowed) as that port, anything else 80.
