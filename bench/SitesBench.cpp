@@ -1,7 +1,7 @@
 // Details pages of about 1 MB through each site's details parser, and a long
 // listing page through each listing walk. A details parse must stay well
 // under 50 ms at this size.
-#include "Sites.h"
+#include "SiteRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,9 +62,10 @@ std::string BakecaPage()
 void BM_DetailsPage(benchmark::State& state, int site, std::string (*makePage)())
 {
     const std::string page = makePage();
+    const tessaly::SiteAdapter& adapter = *tessaly::SiteRegistry::At(site);
     for (auto _ : state) {
         tessaly::LeadRecord record;
-        tessaly::ParseDetailsPage(site, page, record);
+        adapter.ParseDetailsPage(page, record);
         benchmark::DoNotOptimize(record);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
@@ -94,8 +95,9 @@ void BM_ListingLinks(benchmark::State& state)
 {
     const int site = int(state.range(0));
     const std::string page = ListingPage(site);
+    const tessaly::SiteAdapter& adapter = *tessaly::SiteRegistry::At(site);
     for (auto _ : state)
-        benchmark::DoNotOptimize(tessaly::ListingLinks(site, page));
+        benchmark::DoNotOptimize(adapter.ListingLinks(page));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
 }
 BENCHMARK(BM_ListingLinks)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

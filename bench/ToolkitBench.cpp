@@ -17,6 +17,12 @@ using namespace tessaly;
 
 namespace {
 
+// The e-mail search as the site adapters run it, with an address to ignore.
+std::string AdEmails(std::string_view text)
+{
+    return ExtractEmails(text, "abuse@backpage.com");
+}
+
 // A details page as the sites served them: header and navigation, then ad
 // blocks in paragraphs with links, entities, e-mails (some written with
 // '&#64;') and phone numbers, then a footer; blocks repeat up to `bytes`.
@@ -133,7 +139,7 @@ BENCHMARK(BM_ExtractBetween_DetailsWalk)->Arg(100 * 1024)->Arg(1024 * 1024)->Uni
 TOOLKIT_PAGE_BENCH(HtmlToText, HtmlToText);
 TOOLKIT_PAGE_BENCH(StripTags, StripTags);
 TOOLKIT_PAGE_BENCH(DecodeNumericEntities, DecodeNumericEntities);
-TOOLKIT_PAGE_BENCH(ExtractEmails, ExtractEmails);
+TOOLKIT_PAGE_BENCH(ExtractEmails, AdEmails);
 TOOLKIT_PAGE_BENCH(ExtractPhones, ExtractPhones);
 
 // What a details parser does with the ad body: decode, then find contacts.
@@ -142,7 +148,7 @@ void BM_ContactsOfDecodedPage(benchmark::State& state)
     const std::string& page = DetailsPage(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const std::string text = DecodeNumericEntities(page);
-        benchmark::DoNotOptimize(ExtractEmails(text));
+        benchmark::DoNotOptimize(AdEmails(text));
         benchmark::DoNotOptimize(ExtractPhones(text));
     }
     SetBytes(state, page.size());
@@ -156,7 +162,7 @@ void BM_ContactsOfDecodedPage_AllDistinct(benchmark::State& state)
     std::size_t found = 0;
     for (auto _ : state) {
         const std::string text = DecodeNumericEntities(page);
-        const std::string emails = ExtractEmails(text);
+        const std::string emails = AdEmails(text);
         const std::string phones = ExtractPhones(text);
         found = emails.size() + phones.size();
     }
@@ -198,7 +204,7 @@ void BM_Hostile_EmailsLocalRunThenAt(benchmark::State& state)
 {
     const std::string text = std::string(kMegabyte, 'a') + "@";
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExtractEmails(text));
+        benchmark::DoNotOptimize(AdEmails(text));
     SetBytes(state, text.size());
 }
 BENCHMARK(BM_Hostile_EmailsLocalRunThenAt)->Unit(benchmark::kMillisecond);
@@ -210,7 +216,7 @@ void BM_Hostile_EmailsLetterDotPairs(benchmark::State& state)
         text += "a.";
     text += "@x";
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExtractEmails(text));
+        benchmark::DoNotOptimize(AdEmails(text));
     SetBytes(state, text.size());
 }
 BENCHMARK(BM_Hostile_EmailsLetterDotPairs)->Unit(benchmark::kMillisecond);
@@ -253,7 +259,7 @@ void BM_Hostile_EmailsManyDistinct(benchmark::State& state)
     for (int i = 0; text.size() < kMegabyte; ++i)
         text += "user" + std::to_string(i) + "@mail.example.com ";
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExtractEmails(text));
+        benchmark::DoNotOptimize(AdEmails(text));
     SetBytes(state, text.size());
 }
 BENCHMARK(BM_Hostile_EmailsManyDistinct)->Unit(benchmark::kMillisecond);
@@ -283,7 +289,7 @@ void BM_Toolkit_EmailsLocalRunThenAt(benchmark::State& state)
 {
     const std::string text = LocalRunThenAt(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ExtractEmails(text));
+        benchmark::DoNotOptimize(AdEmails(text));
     SetBytes(state, text.size());
 }
 BENCHMARK(BM_Toolkit_EmailsLocalRunThenAt)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "HarvestController.h"
 
 #include "MarkupHelpers.h"
+#include "SiteRegistry.h"
 
 #include <QLocale>
 
@@ -8,79 +9,18 @@
 
 namespace tessaly {
 
-namespace {
-
-struct CompletenessMarkers {
-    const char* first;
-    const char* second;
-};
-
-// A listing page counts as loaded when both of its site's markers are there.
-constexpr CompletenessMarkers kCompleteness[] = {
-    {"<BLOCKQUOTE>", "<DIV id=footer>"},
-    {"<DIV class=mainBody>", "<DIV id=tlFooter>"},
-    {"<SPAN class=totalResults>", "<DIV id=footer-flags>"},
-    {"<DIV class=annuncio-elenco>", "<DIV class=footer>"},
-};
-
-} // namespace
-
 bool IsListingPageComplete(int siteIndex, const std::string& pageText)
 {
-    if (siteIndex < 0 || siteIndex >= int(std::size(kCompleteness)))
-        return false;
-    const CompletenessMarkers& m = kCompleteness[siteIndex];
-    return pageText.find(m.first) != std::string::npos && pageText.find(m.second) != std::string::npos;
+    const SiteAdapter* site = SiteRegistry::At(siteIndex);
+    return site && site->IsListingPageComplete(pageText);
 }
 
 NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar)
 {
-    NextPageChoice choice;
-    std::string base = addressBar;
-    std::string linkStart = "href=\"";
-    std::string marker;
-    switch (siteIndex) {
-    case SiteCraigslist:
-        CutAtFirst(base, "index");
-        linkStart = "<A href=\"";
-        // Pages with ">>" in bold carry the next link before it; older ones
-        // close the link list with a font tag.
-        marker = pageText.find("&gt;&gt;</B>") != std::string::npos ? "&gt;&gt;</B>" : "</A></FONT>";
-        break;
-    case SiteBackpage:
-        CutAtFirst(base, "?");
-        marker = "Next</A>";
-        break;
-    case SiteKijiji:
-        CutAtFirst(base, "?");
-        marker = "Successiva &gt;</A>";
-        break;
-    case SiteBakeca:
-        base.clear();
-        marker = "Pagina successiva</A>";
-        break;
-    default:
-        return choice;
-    }
-    choice.base = base;
-
-    TextCursor cursor(pageText);
-    if (!cursor.Contains(marker))
-        return choice;
-    choice.lastPage = false;
-
-    // The next-page link is the last link that starts before the marker.
-    while (true) {
-        std::string link = ExtractBetween(cursor, linkStart, "\"");
-        link = ReplaceAll(link, "&amp;", "&");
-        link = ReplaceAll(link, "./", "/");
-        choice.link = std::move(link);
-        const std::size_t linkPos = cursor.Find(linkStart);
-        const std::size_t markerPos = cursor.Find(marker);
-        if (linkPos == std::string_view::npos || markerPos == std::string_view::npos || markerPos < linkPos)
-            break;
-    }
-    return choice;
+    const SiteAdapter* site = SiteRegistry::At(siteIndex);
+    if (!site)
+        return {};
+    return site->FindNextPage(pageText, addressBar);
 }
 
 std::string MakeRunStamp(const QDateTime& now)

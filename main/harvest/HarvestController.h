@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DesktopHelpers.h"
 #include "HarvestSession.h"
+#include "NextPage.h"
 #include "WindowHost.h"
 
 #include <QDateTime>
@@ -43,14 +44,10 @@ public:
     virtual void RepaintResults() = 0;
 };
 
-// Page tests and the next-page search, free of any window.
+// Page tests and the next-page search, free of any window, for the site at
+// siteIndex in SiteRegistry. An index outside the registry has no complete
+// page and no next page.
 bool IsListingPageComplete(int siteIndex, const std::string& pageText);
-
-struct NextPageChoice {
-    bool lastPage = true;    // no next-page marker on the page
-    std::string link;        // the raw link (after &amp; and ./ fixes)
-    std::string base;        // what goes in front of a relative link
-};
 NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar);
 
 // "<short date> <long time>" with ':' and '/' replaced by '-'.

@@ -6,8 +6,6 @@
 
 namespace tessaly {
 
-enum SiteIndex : int { SiteCraigslist = 0, SiteBackpage = 1, SiteKijiji = 2, SiteBakeca = 3 };
-
 // The key under which an ad is remembered: trimmed Details URL with its
 // ASCII letters upper-cased.
 std::string SeenUrlKey(const std::string& detailsUrl);

@@ -1,7 +1,6 @@
 #include "LeadIntake.h"
 
 #include "MarkupHelpers.h"
-#include "PostDates.h"
 
 #include <QLocale>
 
@@ -35,18 +34,7 @@ std::string LeadIntake::ExportLine(const LeadRecord& record)
     return line;
 }
 
-static QDate ParseSiteDate(int siteIndex, const std::string& text, QDate today)
-{
-    switch (siteIndex) {
-    case SiteCraigslist: return ParseIsoPostDate(text, today);
-    case SiteBackpage: return ParseEnglishPostDate(text, today);
-    case SiteKijiji: return ParseItalianPostDate(text, today);
-    case SiteBakeca: return ParseSlashPostDate(text, today);
-    default: return QDate();
-    }
-}
-
-IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, int siteIndex)
+IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
 {
     if (settings_.ExportAutomatic) {
         host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record));
@@ -62,11 +50,12 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, int siteIndex)
     const QDate start = host_.StartDate();
     const QDate end = host_.EndDate();
 
-    // Craigslist ads without a date line are kept undated; the other sites'
-    // parsers have their own answer for an empty text.
-    const bool dated = siteIndex != SiteCraigslist || !Trim(record.DatePosted).empty();
+    // The site decides whether the text is a date at all (Craigslist ads
+    // without a date line are kept undated); the other sites' parsers have
+    // their own answer for an empty text.
+    const bool dated = site.HasPostDate(record.DatePosted);
     if (dated) {
-        const QDate posted = ParseSiteDate(siteIndex, record.DatePosted, clock_.Today());
+        const QDate posted = site.ReadPostDate(record.DatePosted, clock_.Today());
         if (posted.isValid()) {
             if (posted < start) {
                 session_.Running = false;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "HarvestHost.h"
 #include "HarvestSession.h"
+#include "ISiteDates.h"
 #include "LeadRecord.h"
 
 #include <string>
@@ -20,8 +21,9 @@ public:
     LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
                const Clock& clock = Clock::System());
 
+    // site: the adapter of the site the ad comes from, for its date reading.
     // May throw ConversionError from the site's date parser.
-    IntakeOutcome IntakeLead(LeadRecord& record, int siteIndex);
+    IntakeOutcome IntakeLead(LeadRecord& record, const ISiteDates& site);
 
     // The eight fields quoted and joined by commas, the first four through
     // SanitizeCsvField; no line terminator.

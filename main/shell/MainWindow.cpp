@@ -11,7 +11,7 @@
 #include "ResultsExport.h"
 #include "ResultsModel.h"
 #include "SettingsStore.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 #include "DesktopHelpers.h"
 #include "MarkupHelpers.h"
 #include "UpdateCheck.h"
@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <exception>
 
 namespace tessaly {
@@ -45,13 +47,6 @@ namespace tessaly {
 namespace {
 
 const QDate kEmptyDate(1900, 1, 1);
-
-const char* const kSiteEntries[] = {
-    "http://www.craigslist.org (International)",
-    "http://www.backpage.com (International)",
-    "http://www.kijiji.it (Italy)",
-    "http://www.bakeca.it (Italy)",
-};
 
 QString Qs(const std::string& s)
 {
@@ -127,6 +122,12 @@ std::string SiteHomeUrl(const std::string& entryText)
     return Trim(entryText.substr(0, paren));
 }
 
+QPoint CentredOnScreen(const QRect& available, const QSize& size)
+{
+    const QPoint centred = available.center() - QRect(QPoint(), size).center();
+    return QPoint(std::max(centred.x(), available.left()), std::max(centred.y(), available.top()));
+}
+
 // ---- MainWindow ---------------------------------------------------------------
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Clock::System(), parent) {}
@@ -158,8 +159,9 @@ void MainWindow::BuildControls()
     auto* selectRow = new QHBoxLayout();
     cbxSite = new QComboBox(top);
     cbxSite->setObjectName(QStringLiteral("cbxSite"));
-    for (const char* entry : kSiteEntries)
-        cbxSite->addItem(QString::fromUtf8(entry));
+    // The item index is the site's index in the registry.
+    for (const SiteAdapter* site : SiteRegistry::All())
+        cbxSite->addItem(QString::fromUtf8(site->HomeEntry()));
     cbxSite->setMaxVisibleItems(12);
     cbxSite->setMinimumWidth(300);
     cbxInterval = new QComboBox(top);
@@ -315,9 +317,12 @@ void MainWindow::BuildControls()
     intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this, clock_);
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) {
+        const SiteAdapter* site = SiteRegistry::At(siteIndex);
+        if (!site)
+            return;
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
-        ParseListingPage(context, siteIndex, page);
+        site->RunListing(context, page);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
@@ -373,6 +378,10 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Opens centred at its designed size rather than wherever the
+        // window manager would put it.
+        if (QScreen* s = screen())
+            move(CentredOnScreen(s->availableGeometry(), frameGeometry().size()));
         FormShow();
     }
 }

@@ -51,6 +51,11 @@ private:
 // "http://www.craigslist.org (International)" -> "http://www.craigslist.org"
 std::string SiteHomeUrl(const std::string& entryText);
 
+// Top-left corner that centres a window of the given size in the screen's
+// available area; a window larger than the area keeps its top-left corner
+// (and title bar) on screen.
+QPoint CentredOnScreen(const QRect& available, const QSize& size);
+
 class MainWindow : public QMainWindow, public IHarvestWindow, public IIntakeHost, public IPump {
     Q_OBJECT
 public:

@@ -1,10 +1,13 @@
 // TessalyMain: the lead harvester's window.
+#include "ApplicationIdentity.h"
+#include "CommandLine.h"
 #include "MainWindow.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
 #include <unistd.h>
@@ -40,6 +43,17 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Answered before any window-system connection, so they work without a
+    // display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const tessaly::CommandLineOutcome commandLine = tessaly::ParseCommandLine(arguments);
+    if (commandLine.exitNow) {
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     // Chromium refuses its sandbox for root; the embedded browser would not
     // start at all.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -48,7 +62,7 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TessalyApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
+    tessaly::SetUpApplicationIdentity();
     QApplication::setStyle(QStringLiteral("Fusion"));
     tessaly::MainWindow window;
     window.show();

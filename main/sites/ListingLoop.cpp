@@ -1,8 +1,10 @@
 #include "ListingLoop.h"
 
+#include "SiteAdapter.h"
+
 namespace tessaly {
 
-void RunListingLoop(SiteContext& ctx, int siteIndex, ListingWalker& walker, DetailsParser details)
+void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker)
 {
     LeadRecord record;
     while (walker.HasMore()) {
@@ -17,13 +19,13 @@ void RunListingLoop(SiteContext& ctx, int siteIndex, ListingWalker& walker, Deta
             if (ctx.session.StopRequested)
                 return;
         }
-        details(ctx, record.DetailsUrl, record);
+        site.FetchDetails(ctx, record.DetailsUrl, record);
         if (ctx.session.StopRequested) {
             // Let the Stop click finish painting; the next test ends the walk.
             ctx.pump.Pump();
             continue;
         }
-        switch (ctx.intake.IntakeLead(record, siteIndex)) {
+        switch (ctx.intake.IntakeLead(record, site)) {
         case IntakeOutcome::Added:
             ctx.pump.Pump();
             break;
@@ -44,29 +46,6 @@ std::vector<std::string> CollectListingLinks(ListingWalker& walker)
             links.push_back(std::move(link));
     }
     return links;
-}
-
-void FetchAndParseDetails(SiteContext& ctx, const std::string& url, LeadRecord& record,
-                          void (*parsePage)(const std::string&, LeadRecord&))
-{
-    std::string page;
-    if (!ctx.fetcher.GetWebResource(url, page))
-        return;
-    parsePage(page, record);
-}
-
-void AppendPhones(std::string& phones, const std::string& extra)
-{
-    if (extra.empty() || phones.find(extra) != std::string::npos)
-        return;
-    phones = phones.empty() ? extra : phones + "," + extra;
-}
-
-void PrependPhones(std::string& phones, const std::string& extra)
-{
-    if (extra.empty() || phones.find(extra) != std::string::npos)
-        return;
-    phones = phones.empty() ? extra : extra + "," + phones;
 }
 
 } // namespace tessaly

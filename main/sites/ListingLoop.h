@@ -1,13 +1,15 @@
 #pragma once
-// The loop every listing parser runs around its details parser and intake.
+// The loop every site runs over the ads of a listing page, around its
+// details parser and intake.
 
-#include "LeadRecord.h"
 #include "SiteContext.h"
 
 #include <string>
 #include <vector>
 
 namespace tessaly {
+
+class SiteAdapter;
 
 // Walks the ad links of one listing page, one at a time, in page order.
 class ListingWalker {
@@ -21,24 +23,14 @@ public:
     virtual bool IsAd(const std::string&) const { return true; }
 };
 
-using DetailsParser = void (*)(SiteContext& ctx, const std::string& url, LeadRecord& record);
-
 // Stop flag before each ad; the context's pace hook, after which a stop ends
-// the walk before the fetch; details; a stop raised during the fetch gets one
-// pump and ends the walk at the next test; then intake: Added pumps, Skipped
-// goes straight on, RunEnded returns at once.
-void RunListingLoop(SiteContext& ctx, int siteIndex, ListingWalker& walker, DetailsParser details);
+// the walk before the fetch; the site's details fetch and parse; a stop
+// raised during the fetch gets one pump and ends the walk at the next test;
+// then intake with the site's date reading: Added pumps, Skipped goes
+// straight on, RunEnded returns at once.
+void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker);
 
 // Every link the walker would hand to the details parser, in order.
 std::vector<std::string> CollectListingLinks(ListingWalker& walker);
-
-// Fetches url and, when that worked, parses the page with parsePage.
-void FetchAndParseDetails(SiteContext& ctx, const std::string& url, LeadRecord& record,
-                          void (*parsePage)(const std::string&, LeadRecord&));
-
-// Appends extra to phones (behind) unless it is empty or already a part of it.
-void AppendPhones(std::string& phones, const std::string& extra);
-// Puts extra in front of phones unless it is empty or already a part of it.
-void PrependPhones(std::string& phones, const std::string& extra);
 
 } // namespace tessaly

@@ -5,21 +5,15 @@
 
 namespace tessaly {
 
-// Backpage's abuse mailbox: the conventional "abuse@" address of the site's
-// domain (the exact address the site published is not on record). Matches
-// that are part of it are never reported as contacts, on every site.
-const char* const kAbuseEmailAddress = "abuse@backpage.com";
-
 // Matches are collected in order of appearance; one that occurs anywhere in
-// what was collected so far (or in the abuse address) is dropped, so a tail
-// of an earlier address is dropped too.
-std::string ExtractEmails(std::string_view text)
+// what was collected so far (or in the ignored address) is dropped, so a
+// tail of an earlier address is dropped too.
+std::string ExtractEmails(std::string_view text, std::string_view ignoredAddress)
 {
-    const std::string_view abuse(kAbuseEmailAddress);
     detail::SubstringIndex collected;
     for (const detail::TextMatch& m : detail::FindEmailMatches(text)) {
         const std::string address = ReplaceAll(text.substr(m.pos, m.len), "...", "");
-        if (collected.Contains(address) || abuse.find(address) != std::string_view::npos)
+        if (collected.Contains(address) || ignoredAddress.find(address) != std::string_view::npos)
             continue;
         collected.Append(address);
         collected.Append(",");

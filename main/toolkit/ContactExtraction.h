@@ -6,11 +6,11 @@
 
 namespace tessaly {
 
-// The Backpage site's abuse address; never returned by ExtractEmails.
-extern const char* const kAbuseEmailAddress;
-
+// Comma-separated, in order of appearance, each at most once. Addresses
+// that are ignoredAddress or a part of it are never returned (the site
+// adapters pass a site's abuse mailbox, see DetailsSteps.h).
+std::string ExtractEmails(std::string_view text, std::string_view ignoredAddress);
 // Comma-separated, in order of appearance, each at most once.
-std::string ExtractEmails(std::string_view text);
 std::string ExtractPhones(std::string_view text);
 
 } // namespace tessaly

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace tessaly {
 
 namespace {
@@ -68,6 +70,27 @@ void HandOff(UpdateCheckHost& host)
 
 } // namespace
 
+bool OwnedByPackage(const QString& path)
+{
+    QProcess query;
+    query.start(QStringLiteral("dpkg-query"), {QStringLiteral("--search"), path});
+    // Without dpkg there is no package manager to defer to.
+    if (!query.waitForStarted(5000))
+        return false;
+    query.waitForFinished(10000);
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
+}
+
+bool ProgramFilesReplaceable(const std::string& programDir,
+                             const std::function<bool(const QString& path)>& ownedByPackage)
+{
+    if (programDir.empty() || ::access(programDir.c_str(), W_OK) != 0)
+        return false;
+    const QString updater = QFileInfo(QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName))
+                                .absoluteFilePath();
+    return ownedByPackage ? !ownedByPackage(updater) : !OwnedByPackage(updater);
+}
+
 void CheckForUpdates(bool silent, UpdateCheckHost& host)
 {
     QString versionText;
@@ -75,6 +98,16 @@ void CheckForUpdates(bool silent, UpdateCheckHost& host)
         const float offered = VersionToFloat(versionText);
         const float own = VersionToFloat(QString::fromLatin1(ProductVersion));
         if (own < offered) {
+            const bool replaceable = host.programFilesReplaceable ? host.programFilesReplaceable()
+                                                                  : ProgramFilesReplaceable(host.programDir);
+            if (!replaceable) {
+                host.msg->Show(QStringLiteral("A new version (") + versionText
+                                   + QStringLiteral(") is available. Tessaly was installed by the package manager: "
+                                                    "update it with your package manager (package \"")
+                                   + QLatin1String(PackageName) + QStringLiteral("\")."),
+                               IMessageBox::Information, IMessageBox::Ok);
+                return;
+            }
             const QString offer = QStringLiteral("There is a new update: (version ") + versionText
                 + QStringLiteral(") available for your application!. Do you want download this update now?");
             if (host.msg->Show(offer, IMessageBox::Information, IMessageBox::OkCancel) == IMessageBox::AnswerOk)

@@ -21,6 +21,10 @@ struct UpdateCheckHost {
     IMessageBox* msg = nullptr;
     // Folder of the running main executable, where Updater is installed.
     std::string programDir;
+    // Whether the program's files may be replaced in place; when false the
+    // package manager owns them and the offer points there instead of
+    // starting the Updater. ProgramFilesReplaceable(programDir) when empty.
+    std::function<bool()> programFilesReplaceable;
     // Starts a program without a shell; QProcess::startDetached when empty.
     std::function<bool(const QString& program, const QStringList& args)> startDetached;
     std::function<void()> closeMainWindow;
@@ -30,6 +34,18 @@ struct UpdateCheckHost {
 inline constexpr const char* MainAppUpdateFile = "mainappupdate.inf";
 // File name of the Updater program in the main program's folder.
 inline constexpr const char* UpdaterFileName = "Updater";
+
+// The name of the Debian package that installs Tessaly.
+inline constexpr const char* PackageName = "tessaly";
+
+// Whether an installed package owns the file at path (dpkg-query -S).
+bool OwnedByPackage(const QString& path);
+
+// True when this process can write the folder and no package owns the
+// Updater in it: root can write /usr/bin, so the package database has the
+// last word there. ownedByPackage defaults to OwnedByPackage.
+bool ProgramFilesReplaceable(const std::string& programDir,
+                             const std::function<bool(const QString& path)>& ownedByPackage = {});
 
 // Runs one check. With silent set, nothing is shown unless an update is
 // offered (the start-up check).

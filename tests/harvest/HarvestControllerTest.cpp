@@ -1,5 +1,6 @@
 #include "HarvestController.h"
 #include "TestClock.h"
+#include "TestSites.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@ using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
+
+// Site-list indexes, as the window hands them to the controller.
+const int kCraigslist = SiteIndexOf("craigslist");
+const int kBackpage = SiteIndexOf("backpage");
+const int kKijiji = SiteIndexOf("kijiji");
+const int kBakeca = SiteIndexOf("bakeca");
 
 class FakeBrowser : public IBrowser {
 public:
@@ -35,7 +42,7 @@ public:
 
 class FakeWindow : public IHarvestWindow {
 public:
-    int site = SiteCraigslist;
+    int site = kCraigslist;
     std::string address;
     QString mainStatus = QStringLiteral("previous");
     QString exported;
@@ -100,19 +107,19 @@ TEST(ListingCompleteness, EachSiteNeedsBothOfItsMarkers)
         bool complete;
     };
     const Case cases[] = {
-        {SiteCraigslist, "<BLOCKQUOTE>x<DIV id=footer>", true},
-        {SiteCraigslist, "<DIV id=footer> then <BLOCKQUOTE>", true},
-        {SiteCraigslist, "<BLOCKQUOTE> only", false},
-        {SiteCraigslist, "<blockquote><div id=footer>", false},
-        {SiteBackpage, "<DIV class=mainBody><DIV id=tlFooter>", true},
-        {SiteBackpage, "<DIV class=\"mainBody\"><DIV id=tlFooter>", false},
-        {SiteKijiji, "<SPAN class=totalResults>3</SPAN><DIV id=footer-flags>", true},
-        {SiteKijiji, "<SPAN class=totalResults>", false},
-        {SiteBakeca, "<DIV class=annuncio-elenco><DIV class=footer>", true},
-        {SiteBakeca, "<DIV class=annuncio-elenco id=x><DIV class=footer>", false},
-        {4, "<BLOCKQUOTE><DIV id=footer>", false},
+        {kCraigslist, "<BLOCKQUOTE>x<DIV id=footer>", true},
+        {kCraigslist, "<DIV id=footer> then <BLOCKQUOTE>", true},
+        {kCraigslist, "<BLOCKQUOTE> only", false},
+        {kCraigslist, "<blockquote><div id=footer>", false},
+        {kBackpage, "<DIV class=mainBody><DIV id=tlFooter>", true},
+        {kBackpage, "<DIV class=\"mainBody\"><DIV id=tlFooter>", false},
+        {kKijiji, "<SPAN class=totalResults>3</SPAN><DIV id=footer-flags>", true},
+        {kKijiji, "<SPAN class=totalResults>", false},
+        {kBakeca, "<DIV class=annuncio-elenco><DIV class=footer>", true},
+        {kBakeca, "<DIV class=annuncio-elenco id=x><DIV class=footer>", false},
+        {SiteRegistry::Count(), "<BLOCKQUOTE><DIV id=footer>", false},
         {-1, "<BLOCKQUOTE><DIV id=footer>", false},
-        {SiteCraigslist, "", false},
+        {kCraigslist, "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsListingPageComplete(c.site, c.page), c.complete) << c.site << ": " << c.page;
@@ -130,24 +137,26 @@ TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
         std::string base;
     };
     const Case cases[] = {
-        {"craigslist bold marker wins over font marker", SiteCraigslist,
+        {"craigslist bold marker wins over font marker", kCraigslist,
          "<A href=\"a.html\">1</A></FONT><A href=\"index200.html\">next <B>&gt;&gt;</B></A>", "http://h/sss/index100.html",
          false, "index200.html", "http://h/sss/"},
-        {"craigslist font marker", SiteCraigslist, "<A href=\"x.html\">a</A><A href=\"index100.html\">b</A></FONT>",
+        {"craigslist font marker", kCraigslist, "<A href=\"x.html\">a</A><A href=\"index100.html\">b</A></FONT>",
          "http://h/sss/", false, "index100.html", "http://h/sss/"},
-        {"craigslist without any marker is the last page", SiteCraigslist, "<A href=\"x.html\">a</A>", "http://h/", true,
+        {"craigslist without any marker is the last page", kCraigslist, "<A href=\"x.html\">a</A>", "http://h/", true,
          "", ""},
-        {"backpage dot-slash link and base cut at ?", SiteBackpage,
+        {"backpage dot-slash link and base cut at ?", kBackpage,
          "<A href=\"./list?page=1\">1</A> <A href=\"./list?page=2&amp;s=1\">Next</A>", "http://bp/list?page=1&s=1", false,
          "/list?page=2&s=1", "http://bp/list"},
-        {"kijiji marker", SiteKijiji, "<A href=\"p1\">1</A><A href=\"http://k/p2\">Successiva &gt;</A>", "http://k/p1?x",
+        {"kijiji marker", kKijiji, "<A href=\"p1\">1</A><A href=\"http://k/p2\">Successiva &gt;</A>", "http://k/p1?x",
          false, "http://k/p2", "http://k/p1"},
-        {"bakeca has no base", SiteBakeca, "<A href=\"http://b/2\">Pagina successiva</A>", "http://b/1", false,
+        {"bakeca has no base", kBakeca, "<A href=\"http://b/2\">Pagina successiva</A>", "http://b/1", false,
          "http://b/2", ""},
-        {"links after the marker are not taken", SiteBakeca,
+        {"links after the marker are not taken", kBakeca,
          "<A href=\"/2\">Pagina successiva</A> <A href=\"/3\">later</A>", "", false, "/2", ""},
-        {"link start found case-insensitively but followed case-sensitively", SiteBakeca,
+        {"link start found case-insensitively but followed case-sensitively", kBakeca,
          "<A HREF=\"/1\">a</A> <A HREF=\"/2\">Pagina successiva</A>", "", false, "/1", ""},
+        {"an index outside the registry has no next page", SiteRegistry::Count(),
+         "<A href=\"/2\">Pagina successiva</A> <A href=\"/3\">Next</A>", "http://b/1", true, "", ""},
     };
     for (const Case& c : cases) {
         const NextPageChoice next = FindNextPageLink(c.site, c.page, c.address);
@@ -172,7 +181,7 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
     };
     for (const Case& c : cases) {
         Rig rig;
-        rig.window.site = SiteBackpage;
+        rig.window.site = kBackpage;
         rig.window.address = "http://bp/search?p=1";
         rig.session.Running = true;
         ASSERT_TRUE(rig.controller.GoToNextPage("<A href=\"" + c.link + "\">Next</A>"));
@@ -188,7 +197,7 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
 TEST(NextPageNavigation, SameLinkAsLastTimeDoesNotNavigate)
 {
     Rig rig;
-    rig.window.site = SiteBakeca;
+    rig.window.site = kBakeca;
     rig.session.Running = true;
     rig.session.LastNextUrl = "http://b/2";  // carried over from an earlier run
     EXPECT_TRUE(rig.controller.GoToNextPage("<A href=\"http://b/2\">Pagina successiva</A>"));
@@ -199,7 +208,7 @@ TEST(NextPageNavigation, SameLinkAsLastTimeDoesNotNavigate)
 TEST(NextPageNavigation, NoRunMeansNoNextPage)
 {
     Rig rig;
-    rig.window.site = SiteBakeca;
+    rig.window.site = kBakeca;
     EXPECT_FALSE(rig.controller.GoToNextPage("<A href=\"http://b/2\">Pagina successiva</A>"));
     EXPECT_TRUE(rig.browser.navigations.empty());
 }

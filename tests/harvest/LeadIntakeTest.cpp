@@ -1,6 +1,7 @@
 #include "LeadIntake.h"
 #include "IntakeFakes.h"
 #include "MarkupHelpers.h"
+#include "TestSites.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@ using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
+
+const SiteAdapter& Craigslist() { return SiteByKey("craigslist"); }
 
 LeadRecord Ad(const std::string& url, const std::string& date)
 {
@@ -66,7 +69,7 @@ TEST_F(IntakeTest, AutomaticExportPassesEveryAdOnWithoutChecks)
     };
     for (LeadRecord ad : ads) {
         const LeadRecord before = ad;
-        EXPECT_EQ(intake.IntakeLead(ad, SiteCraigslist), IntakeOutcome::Added);
+        EXPECT_EQ(intake.IntakeLead(ad, Craigslist()), IntakeOutcome::Added);
         EXPECT_EQ(ad.DatePosted, before.DatePosted) << "the date is not rewritten in export mode";
     }
     ASSERT_EQ(host.exports.size(), ads.size());
@@ -103,36 +106,37 @@ TEST(ExportLineTest, QuotesEveryFieldTrimsOnlyTheFreeTextOnes)
 TEST_F(IntakeTest, BlankLinksAndDuplicatesAreSkippedSilently)
 {
     LeadRecord blank = Ad(" \t ", Iso(today));
-    EXPECT_EQ(intake.IntakeLead(blank, SiteCraigslist), IntakeOutcome::Skipped);
+    EXPECT_EQ(intake.IntakeLead(blank, Craigslist()), IntakeOutcome::Skipped);
 
     LeadRecord first = Ad("http://sf.example/fuo/1.html", Iso(today));
-    EXPECT_EQ(intake.IntakeLead(first, SiteCraigslist), IntakeOutcome::Added);
+    EXPECT_EQ(intake.IntakeLead(first, Craigslist()), IntakeOutcome::Added);
     // Same ad: only the case of the letters and the blanks around it differ.
     LeadRecord again = Ad("  HTTP://SF.EXAMPLE/FUO/1.HTML\t", Iso(today));
-    EXPECT_EQ(intake.IntakeLead(again, SiteCraigslist), IntakeOutcome::Skipped);
+    EXPECT_EQ(intake.IntakeLead(again, Craigslist()), IntakeOutcome::Skipped);
     EXPECT_EQ(host.rows.size(), 1u);
 
     // After "Delete All" the same ad comes in again.
     session.SeenUrls.clear();
     LeadRecord afterClear = Ad("http://sf.example/fuo/1.html", Iso(today));
-    EXPECT_EQ(intake.IntakeLead(afterClear, SiteCraigslist), IntakeOutcome::Added);
+    EXPECT_EQ(intake.IntakeLead(afterClear, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(host.rows.size(), 2u);
 }
 
 struct SiteDates {
-    int site;
+    const char* site;
     std::string (*format)(QDate);
 };
 
 TEST_F(IntakeTest, IntervalBoundsPerSite)
 {
-    const SiteDates sites[] = {{SiteCraigslist, &Iso}, {SiteBackpage, &English}, {SiteKijiji, &Italian},
-                               {SiteBakeca, &Slash}};
+    const SiteDates sites[] = {{"craigslist", &Iso}, {"backpage", &English}, {"kijiji", &Italian},
+                               {"bakeca", &Slash}};
     // Kijiji dates carry no year, so keep every date in the current year.
     const QDate start = today.dayOfYear() > 10 ? today.addDays(-6) : today;
     const QDate end = today.dayOfYear() > 10 ? today.addDays(-3) : today;
     for (const SiteDates& s : sites) {
         SCOPED_TRACE(s.site);
+        const SiteAdapter& site = SiteByKey(s.site);
         HarvestSession localSession;
         localSession.Running = true;
         FakeIntakeHost localHost;
@@ -141,20 +145,20 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
         LeadIntake localIntake(localSession, settings, localHost);
 
         LeadRecord onStart = Ad("http://x/start", s.format(start));
-        EXPECT_EQ(localIntake.IntakeLead(onStart, s.site), IntakeOutcome::Added);
+        EXPECT_EQ(localIntake.IntakeLead(onStart, site), IntakeOutcome::Added);
         EXPECT_EQ(onStart.DatePosted, ShortDate(start));
         LeadRecord onEnd = Ad("http://x/end", s.format(end));
-        EXPECT_EQ(localIntake.IntakeLead(onEnd, s.site), IntakeOutcome::Added);
+        EXPECT_EQ(localIntake.IntakeLead(onEnd, site), IntakeOutcome::Added);
 
         if (end < today) {
             LeadRecord newer = Ad("http://x/newer", s.format(end.addDays(1)));
-            EXPECT_EQ(localIntake.IntakeLead(newer, s.site), IntakeOutcome::Skipped);
+            EXPECT_EQ(localIntake.IntakeLead(newer, site), IntakeOutcome::Skipped);
             EXPECT_FALSE(localSession.HasSeen("http://x/newer"));
             EXPECT_TRUE(localSession.Running);
         }
         if (start.addDays(-1).year() == today.year()) {
             LeadRecord older = Ad("http://x/older", s.format(start.addDays(-1)));
-            EXPECT_EQ(localIntake.IntakeLead(older, s.site), IntakeOutcome::RunEnded);
+            EXPECT_EQ(localIntake.IntakeLead(older, site), IntakeOutcome::RunEnded);
             EXPECT_FALSE(localSession.Running);
             EXPECT_FALSE(localSession.HasSeen("http://x/older"));
         }
@@ -168,14 +172,14 @@ TEST_F(IntakeTest, CraigslistAdWithoutDateIsKeptWhateverTheInterval)
     host.start = today.addDays(10);
     host.end = today.addDays(20);
     LeadRecord undated = Ad("http://x/1.html", "   ");
-    EXPECT_EQ(intake.IntakeLead(undated, SiteCraigslist), IntakeOutcome::Added);
+    EXPECT_EQ(intake.IntakeLead(undated, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(undated.DatePosted, "   ");
     ASSERT_EQ(host.rows.size(), 1u);
     EXPECT_EQ(host.rows[0].DatePosted, "   ");
 
     // The other sites date an empty text (today here), so the interval applies.
     LeadRecord backpage = Ad("http://x/2", "");
-    EXPECT_EQ(intake.IntakeLead(backpage, SiteBackpage), IntakeOutcome::RunEnded);
+    EXPECT_EQ(intake.IntakeLead(backpage, SiteByKey("backpage")), IntakeOutcome::RunEnded);
 }
 
 TEST_F(IntakeTest, RowCarriesRewrittenDateAndPanelCountsAllRows)
@@ -183,7 +187,7 @@ TEST_F(IntakeTest, RowCarriesRewrittenDateAndPanelCountsAllRows)
     host.rowsBefore = 7;  // rows left from an earlier run
     host.start = today.addDays(-7);
     LeadRecord ad = Ad(" http://x/1.html ", Slash(today.addDays(-2)));
-    ASSERT_EQ(intake.IntakeLead(ad, SiteBakeca), IntakeOutcome::Added);
+    ASSERT_EQ(intake.IntakeLead(ad, SiteByKey("bakeca")), IntakeOutcome::Added);
     ASSERT_EQ(host.rows.size(), 1u);
     EXPECT_EQ(host.rows[0].DatePosted, ShortDate(today.addDays(-2)));
     EXPECT_EQ(host.rows[0].DetailsUrl, " http://x/1.html ");
@@ -196,18 +200,18 @@ TEST_F(IntakeTest, IntervalIsReadAfreshForEveryAd)
 {
     host.start = today.addDays(-1);
     LeadRecord a = Ad("http://x/a", Iso(today.addDays(-3)));
-    EXPECT_EQ(intake.IntakeLead(a, SiteCraigslist), IntakeOutcome::RunEnded);
+    EXPECT_EQ(intake.IntakeLead(a, Craigslist()), IntakeOutcome::RunEnded);
     session.Running = true;
     host.start = today.addDays(-5);  // the user widened the interval mid-run
     LeadRecord b = Ad("http://x/b", Iso(today.addDays(-3)));
-    EXPECT_EQ(intake.IntakeLead(b, SiteCraigslist), IntakeOutcome::Added);
+    EXPECT_EQ(intake.IntakeLead(b, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(host.dateReads, 2);
 }
 
 TEST_F(IntakeTest, UnreadableDateErrorReachesTheCaller)
 {
     LeadRecord ad = Ad("http://x/1.html", "2010-12-07");  // no comma: not a Craigslist date line
-    EXPECT_THROW(intake.IntakeLead(ad, SiteCraigslist), ConversionError);
+    EXPECT_THROW(intake.IntakeLead(ad, Craigslist()), ConversionError);
     EXPECT_TRUE(host.rows.empty());
     EXPECT_FALSE(session.HasSeen("http://x/1.html"));
 }

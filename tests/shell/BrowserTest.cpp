@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 #include "HarvestController.h"
 #include "LoopbackHttpServer.h"
+#include "TestSites.h"
 #include "WaitFor.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using tessaly::testing::SiteIndexOf;
 using tessaly::testing::WaitFor;
 
 namespace {
@@ -50,8 +52,8 @@ TEST(EmbeddedBrowser, ReadsThePageInTheClassicSerialisation)
                                "<A href=\"http://127.0.0.1/sss/1.html\">Oak table</A>", "</A></FONT>",
                                "var x = \"<div class=\\\"q\\\">\";"})
         EXPECT_NE(page.find(marker), std::string::npos) << marker << "\n" << page;
-    EXPECT_TRUE(IsListingPageComplete(SiteCraigslist, page));
-    EXPECT_FALSE(IsListingPageComplete(SiteBackpage, page));
+    EXPECT_TRUE(IsListingPageComplete(SiteIndexOf("craigslist"), page));
+    EXPECT_FALSE(IsListingPageComplete(SiteIndexOf("backpage"), page));
 }
 
 TEST(EmbeddedBrowser, BlankAndWaitShowsTheBlankPage)

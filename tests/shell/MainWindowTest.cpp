@@ -1,6 +1,7 @@
 // The main window on a virtual display: start-up state, the interval rules,
 // and a harvest through the real browser against pages served on loopback.
 #include "MainWindow.h"
+#include "SiteRegistry.h"
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "TestClock.h"
@@ -72,7 +73,15 @@ TEST_F(MainWindowTest, StartsWithTheDocumentedState)
     window.show();
     EXPECT_EQ(window.windowTitle(), "Tessaly 2.02");
     EXPECT_EQ(window.cbxSite->currentIndex(), 0);
-    EXPECT_EQ(window.cbxSite->count(), 4);
+    // One entry per registered site, in registry order; the four sites keep
+    // their texts and places.
+    ASSERT_EQ(window.cbxSite->count(), SiteRegistry::Count());
+    for (int i = 0; i < SiteRegistry::Count(); ++i)
+        EXPECT_EQ(window.cbxSite->itemText(i), QString::fromUtf8(SiteRegistry::At(i)->HomeEntry()));
+    const QStringList sites = {"http://www.craigslist.org (International)", "http://www.backpage.com (International)",
+                               "http://www.kijiji.it (Italy)", "http://www.bakeca.it (Italy)"};
+    for (int i = 0; i < sites.size(); ++i)
+        EXPECT_EQ(window.cbxSite->itemText(i), sites[i]);
     EXPECT_EQ(window.cbxInterval->currentText(), "Today");
     EXPECT_FALSE(window.edtStart->isEnabled());
     EXPECT_FALSE(window.edtEnd->isEnabled());

@@ -5,8 +5,9 @@
 #include "PageText.h"
 #include "ResultsModel.h"
 #include "SampleSites.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 #include "TestClock.h"
+#include "TestSites.h"
 #include "WaitFor.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <map>
 
 using namespace tessaly;
+using tessaly::testing::SiteByKey;
+using tessaly::testing::SiteIndexOf;
 using tessaly::testing::TestClock;
 using tessaly::testing::WaitFor;
 using namespace tessaly::samplesites;
@@ -39,7 +42,7 @@ struct ChosenAd {
 };
 
 struct SiteCase {
-    int siteIndex;
+    const char* key;  // the site's key in the registry and the sample sites
     const char* page2;  // request targets of the next listing pages
     const char* page3;
     ChosenAd ad;
@@ -51,37 +54,43 @@ QString ShortDate(int daysOld)
 }
 
 const SiteCase kSites[] = {
-    {SiteCraigslist, "/craigslist/fuo/index100.html", "/craigslist/fuo/index200.html",
+    {"craigslist", "/craigslist/fuo/index100.html", "/craigslist/fuo/index200.html",
      {"/craigslist/fuo/2095410002.html",
       {"for sale / wanted > furniture - by owner", "san francisco", "Mid", "", "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com",
        "(415) 555-0188", "", ""},
       0}},
-    {SiteBackpage, "/backpage/FurnitureForSale/?page=2", "/backpage/FurnitureForSale/?page=3",
+    {"backpage", "/backpage/FurnitureForSale/?page=2", "/backpage/FurnitureForSale/?page=3",
      {"leather-recliner-3100002", {"FurnitureForSale", "sf", "Leather recliner & ottoman", "", "", "(415) 555-0188", "", ""},
       0}},
-    {SiteKijiji, "/kijiji/milano/arredamento/?page=2", "/kijiji/milano/arredamento/?page=3",
+    {"kijiji", "/kijiji/milano/arredamento/?page=2", "/kijiji/milano/arredamento/?page=3",
      {"tavolo-in-noce-massello-11223301",
       {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tavolo in noce massello", "", "mario.rossi@example.it",
        "02-45678901,339-1234567", "", ""},
       0}},
-    {SiteBakeca, "/bakeca/milano/arredamento/?page=2", "/bakeca/milano/arredamento/?page=3",
+    {"bakeca", "/bakeca/milano/arredamento/?page=2", "/bakeca/milano/arredamento/?page=3",
      {"tavolo-cristallo-4455102",
       {"Arredamento", "Milano", "Tavolo in cristallo & acciaio", "", "cristallo@example.it", "333-4445556", "", ""}, 0}},
 };
 
+// The path of the site's first sample listing page.
+std::string FirstListing(const std::string& key)
+{
+    const SampleSite* sample = FindSampleSite(key);
+    return sample ? sample->firstListing : std::string();
+}
+
 // The Details URLs the listing parser takes from listing page 1, 2 or 3 of a
 // site, as the browser would show that page.
-std::vector<std::string> LinksOfListingPage(int siteIndex, int page, const QByteArray& base)
+std::vector<std::string> LinksOfListingPage(const std::string& key, int page, const QByteArray& base)
 {
     static const char* const kCraigslistPages[] = {"/index.html", "/index100.html", "/index200.html"};
     static const char* const kOtherPages[] = {"/index.html", "/index-page2.html", "/index-page3.html"};
-    const QString siteFolder = QString::fromUtf8(kSampleSites[std::size_t(siteIndex)].firstListing).section('/', 0, -2);
-    QFile file(DefaultSamplesRoot() + siteFolder +
-               (siteIndex == SiteCraigslist ? kCraigslistPages : kOtherPages)[page - 1]);
+    const QString siteFolder = QString::fromStdString(FirstListing(key)).section('/', 0, -2);
+    QFile file(DefaultSamplesRoot() + siteFolder + (key == "craigslist" ? kCraigslistPages : kOtherPages)[page - 1]);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return ListingLinks(siteIndex, RewriteToClassicMarkup(
-                                       RenderSamplePage(file.readAll(), base, TestClock().Today()).toStdString()));
+    return SiteByKey(key).ListingLinks(
+        RewriteToClassicMarkup(RenderSamplePage(file.readAll(), base, TestClock().Today()).toStdString()));
 }
 
 class SampleHarvest : public ::testing::TestWithParam<SiteCase> {
@@ -122,11 +131,11 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
     SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     const QByteArray base = server.BaseUrl();
-    const QByteArray first = base + kSampleSites[std::size_t(site.siteIndex)].firstListing;
+    const QByteArray first = base + QByteArray::fromStdString(FirstListing(site.key));
 
     MainWindow window(TestClock());
     window.show();
-    window.cbxSite->setCurrentIndex(site.siteIndex);
+    window.cbxSite->setCurrentIndex(SiteIndexOf(site.key));
     window.cbxInterval->setCurrentIndex(1);
     window.cbxIntervalChange();
     Harvest(window, first, &server.Http().Requests());
@@ -155,7 +164,7 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 
     // The run ended at page 3's 8-day-old ad: the newer ads after it were
     // never fetched.
-    const std::vector<std::string> links = LinksOfListingPage(site.siteIndex, 3, base);
+    const std::vector<std::string> links = LinksOfListingPage(site.key, 3, base);
     ASSERT_GE(links.size(), 4u);
     for (std::size_t i = 0; i < links.size(); ++i) {
         const QByteArray path = QUrl(QString::fromStdString(links[i])).path().toUtf8();
@@ -202,8 +211,8 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
     TheAppSettings().ExportManually = false;
     TheAppSettings().ExportAutomatic = true;
     TheAppSettings().ExportFolder = exportDir.path().toStdString();
-    window.cbxSite->setCurrentIndex(site.siteIndex);
-    Harvest(window, base + kSampleSites[std::size_t(site.siteIndex)].firstListing, &server.Http().Requests());
+    window.cbxSite->setCurrentIndex(SiteIndexOf(site.key));
+    Harvest(window, base + QByteArray::fromStdString(FirstListing(site.key)), &server.Http().Requests());
     TheAppSettings() = saved;
     ASSERT_FALSE(HasFatalFailure());
 
@@ -211,7 +220,7 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
     // page order; no rows.
     std::vector<std::string> expected;
     for (int page = 1; page <= 3; ++page)
-        for (const std::string& link : LinksOfListingPage(site.siteIndex, page, base))
+        for (const std::string& link : LinksOfListingPage(site.key, page, base))
             expected.push_back(link);
     ASSERT_EQ(expected.size(), 28u);
     EXPECT_EQ(window.Results().Count(), 0);
@@ -234,7 +243,7 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
 
 INSTANTIATE_TEST_SUITE_P(Sites, SampleHarvest, ::testing::ValuesIn(kSites),
                          [](const ::testing::TestParamInfo<SiteCase>& info) {
-                             return std::string(kSampleSites[std::size_t(info.param.siteIndex)].name);
+                             return std::string(info.param.key);
                          });
 
 } // namespace

@@ -1,8 +1,8 @@
 // The loop every listing parser runs: stop flag before each ad, details,
 // intake, and message pumping only after an ad was added.
-#include "SiteFakes.h"
-#include "Sites.h"
 #include "MarkupHelpers.h"
+#include "SiteFakes.h"
+#include "TestSites.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ using namespace tessaly::testing;
 namespace {
 
 struct SiteFixture {
-    const char* name;
-    int site;
+    const char* key;
     std::string (*listing)(const std::vector<std::string>& links);
     std::string (*details)(const std::string& dateText);
     std::string (*dateText)(QDate date);
@@ -79,10 +78,10 @@ std::string KijijiDate(QDate d)
 std::string SlashDate(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString(); }
 
 const SiteFixture kSites[] = {
-    {"Craigslist", 0, &CraigslistListing, &CraigslistDetails, &IsoDate},
-    {"Backpage", 1, &BackpageListing, &BackpageDetails, &EnglishDate},
-    {"Kijiji", 2, &KijijiListing, &KijijiDetails, &KijijiDate},
-    {"Bakeca", 3, &BakecaListing, &BakecaDetails, &SlashDate},
+    {"craigslist", &CraigslistListing, &CraigslistDetails, &IsoDate},
+    {"backpage", &BackpageListing, &BackpageDetails, &EnglishDate},
+    {"kijiji", &KijijiListing, &KijijiDetails, &KijijiDate},
+    {"bakeca", &BakecaListing, &BakecaDetails, &SlashDate},
 };
 
 class ListingLoopTest : public ::testing::TestWithParam<SiteFixture> {
@@ -99,7 +98,7 @@ protected:
     }
     void Walk(const std::vector<std::string>& links)
     {
-        ParseListingPage(h.ctx, GetParam().site, GetParam().listing(links));
+        SiteByKey(GetParam().key).RunListing(h.ctx, GetParam().listing(links));
     }
 };
 
@@ -192,23 +191,13 @@ TEST(ListingLoopErrorTest, UnreadableDateEndsTheWalkWithAnError)
     h.fetcher.pages[good] = CraigslistDetails(IsoDate(TestClock().Today()));
     h.fetcher.pages[bad] = CraigslistDetails("2010-12-07");  // no comma after the date
     h.fetcher.pages[after] = CraigslistDetails(IsoDate(TestClock().Today()));
-    EXPECT_THROW(ParseCraigslistListing(h.ctx, CraigslistListing({good, bad, after})), ConversionError);
+    EXPECT_THROW(SiteByKey("craigslist").RunListing(h.ctx, CraigslistListing({good, bad, after})), ConversionError);
     EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{good}));
     EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{good, bad}));
     EXPECT_TRUE(h.session.Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSites, ListingLoopTest, ::testing::ValuesIn(kSites),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ListingDispatchTest, UnknownSiteDoesNothing)
-{
-    Harness h;
-    for (int site : {-1, 4}) {
-        ParseListingPage(h.ctx, site, CraigslistListing({"http://x/1.html"}));
-        EXPECT_TRUE(ListingLinks(site, CraigslistListing({"http://x/1.html"})).empty());
-    }
-    EXPECT_TRUE(h.fetcher.requests.empty());
-}
+                         [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace

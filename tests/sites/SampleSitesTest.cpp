@@ -5,10 +5,9 @@
 #include "PageText.h"
 #include "SampleSites.h"
 #include "SiteFakes.h"
+#include "SiteRegistry.h"
 #include "TestClock.h"
-#include "Sites.h"
 #include "MarkupHelpers.h"
-#include "PostDates.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,12 @@ namespace {
 
 const QDate kFixedToday(2011, 3, 16);  // a Wednesday
 const QByteArray kBase = "http://127.0.0.1:1";
+
+// The tables below are in site-list order: index i is the registry's site i.
+const SiteAdapter& Site(int index)
+{
+    return *SiteRegistry::At(index);
+}
 
 QByteArray ReadSample(const QString& rel)
 {
@@ -65,6 +70,22 @@ TEST(SampleRenderTest, PlaceholdersFollowEachSitesDateFormat)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(RenderSamplePage(in, kBase, kFixedToday).toStdString(), out) << in;
+}
+
+// The sample data lists its sites under the registry's keys, in site-list
+// order: every site can be tried out and harvested end to end.
+TEST(SampleSiteListTest, EveryRegisteredSiteHasASampleSite)
+{
+    const std::vector<SampleSite> samples = ReadSampleSites(DefaultSamplesRoot());
+    ASSERT_EQ(samples.size(), std::size_t(SiteRegistry::Count()));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].key, SiteRegistry::At(int(i))->Key());
+        EXPECT_EQ(samples[i].label, SiteRegistry::At(int(i))->Name());
+        EXPECT_FALSE(ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(samples[i].firstListing), {})
+                         .isEmpty())
+            << samples[i].firstListing;
+    }
+    EXPECT_TRUE(ReadSampleSites(QStringLiteral("/nonexistent/samples")).empty());
 }
 
 TEST(SampleRenderTest, RequestsMapToSampleFiles)
@@ -189,13 +210,14 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
             } else {
                 EXPECT_TRUE(next.lastPage);
             }
-            const std::vector<std::string> links = ListingLinks(site, text);
+            const std::vector<std::string> links = Site(site).ListingLinks(text);
             EXPECT_EQ(links.size(), Split(kPageAds[page]).size());
-            if (site <= 1)
+            if (site <= 1) {
                 EXPECT_EQ(links, ExpectedLinks(site, page));
+            }
             // No details link is taken from the raw server text: the
             // markers are written for the browser's serialisation.
-            EXPECT_TRUE(ListingLinks(site, Rendered(QString::fromLatin1(kListingFiles[site][page]))).empty());
+            EXPECT_TRUE(Site(site).ListingLinks(Rendered(QString::fromLatin1(kListingFiles[site][page]))).empty());
         }
     }
 }
@@ -224,31 +246,22 @@ TEST(SampleListingTest, KijijiAndBakecaLinksPointAtTheirDetailsPages)
         for (int page = 0; page < 3; ++page) {
             const std::vector<std::string> ads = Split(kPageAds[page]);
             const std::vector<std::string> links =
-                ListingLinks(site, BrowserText(Rendered(QString::fromLatin1(kListingFiles[site][page]))));
+                Site(site).ListingLinks(BrowserText(Rendered(QString::fromLatin1(kListingFiles[site][page]))));
             ASSERT_EQ(links.size(), ads.size());
             for (std::size_t i = 0; i < ads.size(); ++i) {
                 ASSERT_EQ(links[i].rfind(std::string(kBase), 0), 0u) << links[i];
                 const QByteArray path = QByteArray::fromStdString(links[i].substr(kBase.size()));
                 const bool exists = !ResolveSampleFile(DefaultSamplesRoot(), path, {}).isEmpty();
                 EXPECT_EQ(exists, ads[i] != "404") << links[i];
-                if (i > 0 && ads[i] == ads[i - 1])
+                if (i > 0 && ads[i] == ads[i - 1]) {
                     EXPECT_EQ(links[i], links[i - 1]);
+                }
             }
         }
     }
 }
 
 // ---- details pages -----------------------------------------------------
-
-QDate SiteDate(int site, const std::string& text, QDate today)
-{
-    switch (site) {
-    case 0: return ParseIsoPostDate(text, today);
-    case 1: return ParseEnglishPostDate(text, today);
-    case 2: return ParseItalianPostDate(text, today);
-    default: return ParseSlashPostDate(text, today);
-    }
-}
 
 TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
 {
@@ -265,11 +278,12 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
             SCOPED_TRACE(file.toStdString());
             const std::string page = Rendered(QString::fromLatin1(folders[site]) + QLatin1Char('/') + QFileInfo(file).fileName());
             LeadRecord r;
-            ParseDetailsPage(site, page, r);
+            Site(site).ParseDetailsPage(page, r);
             EXPECT_FALSE(r.Headline.empty());
             EXPECT_EQ(r.DetailsUrl, "");
             QDate posted;
-            ASSERT_NO_THROW(posted = SiteDate(site, r.DatePosted, kFixedToday)) << r.DatePosted;
+            ASSERT_TRUE(Site(site).HasPostDate(r.DatePosted)) << r.DatePosted;
+            ASSERT_NO_THROW(posted = Site(site).ReadPostDate(r.DatePosted, kFixedToday)) << r.DatePosted;
             EXPECT_GE(posted, kFixedToday.addDays(-9)) << r.DatePosted;
             EXPECT_LE(posted, kFixedToday) << r.DatePosted;
             EXPECT_EQ(r.Emails.find("abuse@"), std::string::npos);
@@ -278,61 +292,8 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
     }
 }
 
-TEST(SampleDetailsTest, ChosenAdsGiveTheirRecords)
-{
-    const struct {
-        int site;
-        const char* file;
-        std::array<const char*, 7> fields;  // Category .. Date Posted
-    } cases[] = {
-        {0, "craigslist/fuo/2095410002.html",
-         {"for sale / wanted > furniture - by owner", "san francisco", "Mid",
-          "Danish teak credenza, sliding doors, original finish.Email me at lena.teak&#64;example.com or call (415) 555-0188.",
-          "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com", "(415) 555-0188", "2011-03-16, 10:12AM EST"}},
-        {0, "craigslist/fuo/2095410004.html",
-         {"for sale / wanted > furniture - by owner", "san francisco", "IKEA Billy bookcases x3",
-          "White, 80x28x202. Already taken apart.books&#46;and&#46;more&#64;example&#46;netLocation: richmondit's NOT ok "
-          "to contact this poster with services or other commercial interests",
-          "sale-hwmrc-qpe@craigslist.org,books.and.more@example.net", "", "2011-03-16, 11:05AM EST"}},
-        {1, "backpage/FurnitureForSale/leather-recliner-3100002.html",
-         {"FurnitureForSale", "sf", "Leather recliner & ottoman", "Brown leather recliner, like new.", "",
-          "(415) 555-0188", "March 16, 2011 11:47 AM"}},
-        {1, "backpage/FurnitureForSale/dresser-6-drawer-3100004.html",
-         {"FurnitureForSale", "sf", "6 drawer dresser", "Pine dresser. Phone 510-555-0134 or 510-555-0135.",
-          "dresser@example.org", "510-555-0134,510-555-0135", "March 16, 2011 6:30 PM"}},
-        {2, "kijiji/milano/arredamento/tavolo-in-noce-massello-11223301.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tavolo in noce massello",
-          "Vendo tavolo in noce massello, 180x90, ottime condizioni. Tel. 339-1234567", "mario.rossi@example.it",
-          "02-45678901,339-1234567", "oggi"}},
-        {2, "kijiji/milano/arredamento/sedie-vintage-11223304.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "4 sedie vintage", "Sedie anni 60 da restaurare.",
-          "", "02-99887766", "oggi"}},
-        {2, "kijiji/milano/arredamento/armadio-4-ante-11223306.html",
-         {"", "", "Armadio 4 ante", "Armadio laccato bianco.", "armadio@example.it", "", "ieri"}},
-        {2, "kijiji/milano/arredamento/tappeto-persiano-11223312.html",
-         {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tappeto persiano", "Tappeto 2x3 m.",
-          "tappeti@example.it", "", "13 Marzo"}},
-        {3, "bakeca/milano/arredamento/divano-angolare-4455101.html",
-         {"Arredamento", "Milano", "Divano angolarecome nuovo", "Divano angolare grigio, 3 anni di vita. Chiamare 02-3456789",
-          "anna.verdi@example.it", "02-3456789", "16/03/2011"}},
-        {3, "bakeca/milano/arredamento/tavolo-cristallo-4455102.html",
-         {"Arredamento", "Milano", "Tavolo in cristallo & acciaio",
-          "Tavolo allungabile. Scrivere a cristallo&#64;example&#46;it", "cristallo@example.it", "333-4445556", "16/03/2011"}},
-        {3, "bakeca/milano/arredamento/armadio-ante-4455107.html",
-         {"Arredamento", "Milano", "Armadio sei ante", "", "", "02-7778889", "15/03/2011"}},
-        {3, "bakeca/milano/arredamento/materasso-4455106.html",
-         {"Arredamento", "Milano", "Materasso memory", "Materasso 160x190.", "", "", "15/03/2011"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        LeadRecord r;
-        ParseDetailsPage(c.site, Rendered(QString::fromLatin1(c.file)), r);
-        const auto got = r.Fields();
-        const char* const names[7] = {"Category", "Location", "Headline", "Description", "Emails", "Phones", "Date Posted"};
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(got[std::size_t(i)], c.fields[std::size_t(i)]) << names[i];
-    }
-}
+// The records of chosen sample ads, field by field, are golden files:
+// tests/sites/data/<site>/details holds rendered copies of those pages.
 
 // ---- whole harvests over the loopback server ------------------------------
 
@@ -366,13 +327,17 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
     SiteContext ctx{session, fetcher, intake, pump};
 
     HarvestOutcome outcome;
-    std::string address = base + kSampleSites[std::size_t(site)].firstListing;
+    const SampleSite* sample = FindSampleSite(Site(site).Key());
+    EXPECT_NE(sample, nullptr) << Site(site).Key();
+    if (!sample)
+        return {};
+    std::string address = base + sample->firstListing;
     for (int guard = 0; guard < 10; ++guard) {
         std::string page;
         EXPECT_TRUE(fetcher.GetWebResource(address, page)) << address;
         const std::string text = BrowserText(page);
         EXPECT_TRUE(IsListingPageComplete(site, text)) << address;
-        ParseListingPage(ctx, site, text);
+        Site(site).RunListing(ctx, text);
         ++outcome.pagesParsed;
         if (!session.Running)
             break;

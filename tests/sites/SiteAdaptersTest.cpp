@@ -1,6 +1,7 @@
 // The four adapters' own steps, on small pages that show each site quirk.
 #include "SiteFakes.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
+#include "TestSites.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,15 @@ namespace {
 
 using Links = std::vector<std::string>;
 
-LeadRecord Details(void (*parse)(const std::string&, LeadRecord&), const std::string& page)
+const SiteAdapter& Craigslist() { return SiteByKey("craigslist"); }
+const SiteAdapter& Backpage() { return SiteByKey("backpage"); }
+const SiteAdapter& Kijiji() { return SiteByKey("kijiji"); }
+const SiteAdapter& Bakeca() { return SiteByKey("bakeca"); }
+
+LeadRecord Details(const SiteAdapter& site, const std::string& page)
 {
     LeadRecord r;
-    parse(page, r);
+    site.ParseDetailsPage(page, r);
     return r;
 }
 
@@ -28,12 +34,12 @@ TEST(CraigslistListingTest, BannerDecidesWhereTheAdsBegin)
     const std::string body = "<BLOCKQUOTE><P><A href=\"http://x/before.html\">b</A></P>"
                              "<H4>Tue Dec 07</H4>\n<P><A href=\"http://x/after.html\">a</A></P></BLOCKQUOTE>";
     // Without the banner heading the ads start behind the first day heading.
-    EXPECT_EQ(CraigslistListingLinks(kClHeader + body), (Links{"http://x/after.html"}));
+    EXPECT_EQ(Craigslist().ListingLinks(kClHeader + body), (Links{"http://x/after.html"}));
     // With it, everything after the header table is read.
-    EXPECT_EQ(CraigslistListingLinks(std::string(kClHeader) + "<H4 class=ban>x</H4>" + body),
+    EXPECT_EQ(Craigslist().ListingLinks(std::string(kClHeader) + "<H4 class=ban>x</H4>" + body),
               (Links{"http://x/before.html", "http://x/after.html"}));
     // Without a header table the whole page is read.
-    EXPECT_EQ(CraigslistListingLinks("<H4 class=ban>x</H4>" + body),
+    EXPECT_EQ(Craigslist().ListingLinks("<H4 class=ban>x</H4>" + body),
               (Links{"http://x/before.html", "http://x/after.html"}));
 }
 
@@ -47,44 +53,20 @@ TEST(CraigslistListingTest, PageLinksAndNonHtmlLinksAreNotFetched)
                              "<P><A href=\"http://x/fuo/1.html\">ad</A></P>"
                              "<P><A href=\"http://x/fuo/index.rss\">rss</A></P>";
     h.fetcher.pages["http://x/fuo/1.html"] = "<h2>Chair</h2>";
-    ParseCraigslistListing(h.ctx, page);
+    Craigslist().RunListing(h.ctx, page);
     EXPECT_EQ(h.fetcher.requests, (Links{"http://x/fuo/1.html"}));
     EXPECT_EQ(h.pump.pumps, 1);
-    EXPECT_EQ(CraigslistListingLinks(page), (Links{"http://x/fuo/1.html"}));
+    EXPECT_EQ(Craigslist().ListingLinks(page), (Links{"http://x/fuo/1.html"}));
 }
 
-const std::string kClPage =
-    "<html><body class=\"posting\">\n"
-    "<div class=\"bchead\">\n<a href=\"/\">sf bay craigslist</a>\n"
-    " &gt; <a href=\"/sfc/\">san francisco</a> &gt; <a href=\"/sss/\">for sale &amp; wanted</a>"
-    " &gt; <a href=\"/fuo/\">furniture</a>\n</div>\n"
-    "<p>before the date: early@example.com 415-555-0000</p>\n"
-    "<h2>Oak <b>table</b> - $50 (north side)</h2>\n<hr>\n"
-    "Date: 2010-12-07, 3:45PM EST<br>\n"
-    "Reply to: <a href=\"mailto:sale-x@craigslist.org\">sale-x@craigslist.org</a><br>\n"
-    "<div id=\"userbody\">\nSolid oak.<br>\nmail: me&#64;example.com, call 415-555-0142\n"
-    "<table summary=\"craigslist hosted images\"><tr><td>img</td></tr></table>\n</div>\n"
-    "<div class=\"clfooter\">support 415-555-0199</div>";
-
-TEST(CraigslistDetailsTest, ReadsEveryFieldInPageOrder)
-{
-    const LeadRecord r = Details(&ParseCraigslistDetailsPage, kClPage);
-    EXPECT_EQ(r.Location, "san francisco");
-    EXPECT_EQ(r.Category, "for sale & wanted > furniture");
-    EXPECT_EQ(r.Headline, "Oaktable");  // the blank before a tag goes, as HtmlToText does
-    EXPECT_EQ(r.DatePosted, "2010-12-07, 3:45PM EST");
-    // Contacts anywhere after the date line, also outside the description;
-    // none from before it.
-    EXPECT_EQ(r.Emails, "sale-x@craigslist.org,me@example.com");
-    EXPECT_EQ(r.Phones, "415-555-0142,415-555-0199");
-    EXPECT_EQ(r.Description, "Solid oak.mail: me&#64;example.com, call 415-555-0142");
-}
+// The full record of a details page is in the golden files
+// (tests/sites/data/<site>/details); the cases here show single steps.
 
 TEST(CraigslistDetailsTest, DescriptionEndsAtFirstDivWithoutImages)
 {
     const std::string page = "<hr>\nDate: 2010-12-07, 3:45PM EST<br>\n"
                              "<div id=\"userbody\">Text <i>here</i></div> tail </div>";
-    EXPECT_EQ(Details(&ParseCraigslistDetailsPage, page).Description, "Texthere");
+    EXPECT_EQ(Details(Craigslist(), page).Description, "Texthere");
 }
 
 TEST(CraigslistDetailsTest, HeadlineIsCutAtBracketParenthesisAndHyphen)
@@ -97,13 +79,13 @@ TEST(CraigslistDetailsTest, HeadlineIsCutAtBracketParenthesisAndHyphen)
         {"  Plain  ", "Plain"},
     };
     for (const auto& [h2, expected] : cases)
-        EXPECT_EQ(Details(&ParseCraigslistDetailsPage, std::string("<h2>") + h2 + "</h2>").Headline, expected) << h2;
+        EXPECT_EQ(Details(Craigslist(), std::string("<h2>") + h2 + "</h2>").Headline, expected) << h2;
 }
 
 TEST(CraigslistDetailsTest, BreadcrumbWithoutSeparatorGivesEmptyValues)
 {
     const std::string page = "<div class=\"bchead\"><a href=\"/\">cl</a> just text</div><h2>T</h2>";
-    const LeadRecord r = Details(&ParseCraigslistDetailsPage, page);
+    const LeadRecord r = Details(Craigslist(), page);
     EXPECT_EQ(r.Location, "");
     EXPECT_EQ(r.Category, "");
     EXPECT_EQ(r.Headline, "T");
@@ -116,34 +98,10 @@ TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)
     const std::string page = "<DIV class=mainBody><A href=\"http://x/top\">top</A>"
                              "<DIV class=cat><SPAN>x</SPAN><A href=\"http://x/1\">one</A> <A href=\"http://x/1b\">b</A></DIV>"
                              "<DIV class=cat><A href=\"http://x/2\">two</A></DIV></DIV>";
-    EXPECT_EQ(BackpageListingLinks(page), (Links{"http://x/1", "http://x/2"}));
-    EXPECT_TRUE(BackpageListingLinks("<DIV class=mainBody><DIV class=\"cat\"><A href=\"http://x/1\">").empty());
+    EXPECT_EQ(Backpage().ListingLinks(page), (Links{"http://x/1", "http://x/2"}));
+    EXPECT_TRUE(Backpage().ListingLinks("<DIV class=mainBody><DIV class=\"cat\"><A href=\"http://x/1\">").empty());
     // Without the main body marker the blocks are still found.
-    EXPECT_EQ(BackpageListingLinks("<DIV class=cat><A href=\"http://x/1\">one</A></DIV>"), (Links{"http://x/1"}));
-}
-
-const std::string kBpPage =
-    "<div id=\"header\">Customer support: 866-555-0100 help@example.com</div>\n"
-    "<div id=\"cookieCrumb\"><a href=\"http://www.backpage.com/\">backpage.com</a> &gt; "
-    "<a href=\"http://sf.backpage.com/\">SF</a> &gt; <a href=\"http://sf.backpage.com/FurnitureForSale/\">furniture</a></div>\n"
-    "<h1>  <b>Leather</b> recliner &amp; ottoman  </h1>\n"
-    "<div class=\"adInfo\">Posted: March 16, 2011 9:13 AM</div>\n"
-    "<div class=\"postingBody\">Recliner. Call 415-555-0142. Mail r&#64;example.com</div>\n"
-    "<div>Contact: 415-555-0188</div><div>Post ID: 3100001 elsewhere 510-555-0134</div>"
-    "<a href=\"mailto:abuse@backpage.com\">abuse@backpage.com</a> other@example.org";
-
-TEST(BackpageDetailsTest, ReadsEveryField)
-{
-    const LeadRecord r = Details(&ParseBackpageDetailsPage, kBpPage);
-    EXPECT_EQ(r.Location, "sf");
-    EXPECT_EQ(r.Category, "FurnitureForSale");
-    EXPECT_EQ(r.Headline, "Leather recliner & ottoman");
-    EXPECT_EQ(r.DatePosted, "March 16, 2011 9:13 AM");
-    EXPECT_EQ(r.Description, "Recliner. Call 415-555-0142. Mail r&#64;example.com");
-    // Addresses anywhere after the date; the abuse address never.
-    EXPECT_EQ(r.Emails, "r@example.com,other@example.org");
-    // Phones from the description and the contact line only.
-    EXPECT_EQ(r.Phones, "415-555-0142,415-555-0188");
+    EXPECT_EQ(Backpage().ListingLinks("<DIV class=cat><A href=\"http://x/1\">one</A></DIV>"), (Links{"http://x/1"}));
 }
 
 TEST(BackpageDetailsTest, ContactLinePhoneIsAddedOnce)
@@ -154,7 +112,7 @@ TEST(BackpageDetailsTest, ContactLinePhoneIsAddedOnce)
         {"<div class=\"postingBody\">call 415-555-0142</div><div>Contact: email only</div>", "415-555-0142"},
     };
     for (const auto& [page, phones] : cases)
-        EXPECT_EQ(Details(&ParseBackpageDetailsPage, page).Phones, phones) << page;
+        EXPECT_EQ(Details(Backpage(), page).Phones, phones) << page;
 }
 
 TEST(BackpageDetailsTest, BreadcrumbWalkKeepsTheLastLink)
@@ -166,7 +124,7 @@ TEST(BackpageDetailsTest, BreadcrumbWalkKeepsTheLastLink)
         {"<h1>no crumb</h1>", {"", ""}},
     };
     for (const auto& [page, expected] : cases) {
-        const LeadRecord r = Details(&ParseBackpageDetailsPage, page);
+        const LeadRecord r = Details(Backpage(), page);
         EXPECT_EQ(r.Location, expected.first) << page;
         EXPECT_EQ(r.Category, expected.second) << page;
     }
@@ -177,9 +135,9 @@ TEST(BackpageDetailsTest, BreadcrumbWalkKeepsTheLastLink)
 TEST(KijijiListingTest, TitleBlockMarkerIsCaseSensitive)
 {
     const std::string block = "<DIV class=\"searchResultTitleList clearfix\"><A href=\"http://x/1\">a</A></DIV>";
-    EXPECT_EQ(KijijiListingLinks("<DIV id=searchResultsList>" + block), (Links{"http://x/1"}));
-    EXPECT_EQ(KijijiListingLinks(block), (Links{"http://x/1"}));  // no result list marker: whole page
-    EXPECT_TRUE(KijijiListingLinks("<div class=\"searchResultTitleList\"><a href=\"http://x/1\">a</a></div>").empty());
+    EXPECT_EQ(Kijiji().ListingLinks("<DIV id=searchResultsList>" + block), (Links{"http://x/1"}));
+    EXPECT_EQ(Kijiji().ListingLinks(block), (Links{"http://x/1"}));  // no result list marker: whole page
+    EXPECT_TRUE(Kijiji().ListingLinks("<div class=\"searchResultTitleList\"><a href=\"http://x/1\">a</a></div>").empty());
 }
 
 std::string KijijiPage(const std::string& crumb, bool dateFirst, const std::string& description,
@@ -197,7 +155,7 @@ TEST(KijijiDetailsTest, DescriptionAndDateAreReadInPageOrder)
     const std::string crumb = "<a>Home</a> &gt; <a>Lazio</a> &gt; <a>Roma</a> &gt; <a>Lavoro</a> &gt; <a>Offerte</a>";
     for (bool dateFirst : {true, false}) {
         SCOPED_TRACE(dateFirst);
-        const LeadRecord r = Details(&ParseKijijiDetailsPage, KijijiPage(crumb, dateFirst, "Vendo <b>tavolo</b>. 339-1234567", ""));
+        const LeadRecord r = Details(Kijiji(), KijijiPage(crumb, dateFirst, "Vendo <b>tavolo</b>. 339-1234567", ""));
         EXPECT_EQ(r.Location, "Lazio > Roma ");
         EXPECT_EQ(r.Category, " Lavoro > Offerte");
         EXPECT_EQ(r.Headline, "Tavolonoce");
@@ -213,7 +171,7 @@ TEST(KijijiDetailsTest, BreadcrumbNeedsExactlyFourSteps)
     const char* const crumbs[] = {"<a>Home</a> &gt; <a>Lazio</a> &gt; <a>Roma</a> &gt; <a>Lavoro</a>",
                                   "<a>Home</a> &gt; <a>A</a> &gt; <a>B</a> &gt; <a>C</a> &gt; <a>D</a> &gt; <a>E</a>"};
     for (const char* crumb : crumbs) {
-        const LeadRecord r = Details(&ParseKijijiDetailsPage, KijijiPage(crumb, true, "x", ""));
+        const LeadRecord r = Details(Kijiji(), KijijiPage(crumb, true, "x", ""));
         EXPECT_EQ(r.Location, "") << crumb;
         EXPECT_EQ(r.Category, "") << crumb;
     }
@@ -228,13 +186,13 @@ TEST(KijijiDetailsTest, ScriptPhoneGoesInFront)
         {"chiamare 555-0101", "555-0101"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(&ParseKijijiDetailsPage, KijijiPage("", true, description, script)).Phones, phones)
+        EXPECT_EQ(Details(Kijiji(), KijijiPage("", true, description, script)).Phones, phones)
             << description;
 }
 
 TEST(KijijiDetailsTest, NeitherReplyFormNorDateLeavesBothEmpty)
 {
-    const LeadRecord r = Details(&ParseKijijiDetailsPage, "<h1>T</h1><div>555-0202 text</div>");
+    const LeadRecord r = Details(Kijiji(), "<h1>T</h1><div>555-0202 text</div>");
     EXPECT_EQ(r.Headline, "T");
     EXPECT_EQ(r.Description, "");
     EXPECT_EQ(r.DatePosted, "");
@@ -245,11 +203,11 @@ TEST(KijijiDetailsTest, NeitherReplyFormNorDateLeavesBothEmpty)
 
 TEST(BakecaListingTest, HeadingMarkerIsCaseSensitive)
 {
-    EXPECT_EQ(BakecaListingLinks("<DIV class=annuncio-elenco><H3><A href=\"http://x/1.html\">a</A></H3>"
+    EXPECT_EQ(Bakeca().ListingLinks("<DIV class=annuncio-elenco><H3><A href=\"http://x/1.html\">a</A></H3>"
                                  "<H3><A class=t href=\"http://x/2.html\">b</A></H3></DIV>"),
               (Links{"http://x/1.html", "http://x/2.html"}));
-    EXPECT_TRUE(BakecaListingLinks("<DIV class=annuncio-elenco><h3><a href=\"http://x/1.html\">a</a></h3>").empty());
-    EXPECT_EQ(BakecaListingLinks("<H3><A href=\"http://x/1.html\">a</A></H3>"), (Links{"http://x/1.html"}));
+    EXPECT_TRUE(Bakeca().ListingLinks("<DIV class=annuncio-elenco><h3><a href=\"http://x/1.html\">a</a></h3>").empty());
+    EXPECT_EQ(Bakeca().ListingLinks("<H3><A href=\"http://x/1.html\">a</A></H3>"), (Links{"http://x/1.html"}));
 }
 
 std::string BakecaPage(const std::string& description, const std::string& afterDescription,
@@ -264,7 +222,7 @@ std::string BakecaPage(const std::string& description, const std::string& afterD
 
 TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
 {
-    const LeadRecord r = Details(&ParseBakecaDetailsPage, BakecaPage("Bella <b>auto</b>", "</div> \n", ""));
+    const LeadRecord r = Details(Bakeca(), BakecaPage("Bella <b>auto</b>", "</div> \n", ""));
     EXPECT_EQ(r.Location, "Milano");
     EXPECT_EQ(r.Category, "Auto");
     EXPECT_EQ(r.Headline, "FiatPanda");
@@ -273,7 +231,7 @@ TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
     EXPECT_EQ(r.Emails, "p@example.it");
 
     // Without the breadcrumb marker the first <strong> elements of the page are taken.
-    const LeadRecord noCrumb = Details(&ParseBakecaDetailsPage,
+    const LeadRecord noCrumb = Details(Bakeca(),
                                        "<strong>a</strong><strong>b</strong><strong>c</strong><strong>d</strong>");
     EXPECT_EQ(noCrumb.Location, "a");
     EXPECT_EQ(noCrumb.Category, "b");
@@ -282,8 +240,8 @@ TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
 
 TEST(BakecaDetailsTest, DescriptionNeedsClosingDivFollowedByBlank)
 {
-    EXPECT_EQ(Details(&ParseBakecaDetailsPage, BakecaPage("Testo", "</div>\n<p>x</p>", "")).Description, "");
-    EXPECT_EQ(Details(&ParseBakecaDetailsPage, BakecaPage("Testo ", "</div> ", "")).Description, "Testo ");
+    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo", "</div>\n<p>x</p>", "")).Description, "");
+    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo ", "</div> ", "")).Description, "Testo ");
 }
 
 TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
@@ -295,35 +253,24 @@ TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
         {"chiamare 555-0303", "555-0303"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(&ParseBakecaDetailsPage, BakecaPage(description, "</div> ", tel)).Phones, phones)
+        EXPECT_EQ(Details(Bakeca(), BakecaPage(description, "</div> ", tel)).Phones, phones)
             << description;
     // Without the label the first cell of the page is read.
-    EXPECT_EQ(Details(&ParseBakecaDetailsPage,
+    EXPECT_EQ(Details(Bakeca(),
                       BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
               "02-7778889");
 }
 
 // ---- all sites -------------------------------------------------------------
 
-TEST(DetailsRobustnessTest, TruncatedAndMarkerlessPagesNeverFail)
+// Backpage's abuse mailbox is dropped from every site's text, not only
+// Backpage's: ads are reposted across sites.
+TEST(DetailsContactsTest, AbuseMailboxIsDroppedOnEverySite)
 {
-    const std::string kijiji = KijijiPage("<a>Home</a> &gt; <a>A</a> &gt; <a>B</a> &gt; <a>C</a> &gt; <a>D</a>", false,
-                                          "x 555-0202", "var phone_number = '555-0101';");
-    const std::string bakeca = BakecaPage("x", "</div> ", "<table><tr><td><span>Tel.</span></td><td>555-0303</td></tr></table>");
-    const std::string pages[4] = {kClPage, kBpPage, kijiji, bakeca};
-    for (int site = 0; site < 4; ++site) {
-        const std::string& full = pages[site];
-        for (std::size_t cut = 0; cut <= full.size(); ++cut) {
-            LeadRecord r;
-            ASSERT_NO_THROW(ParseDetailsPage(site, full.substr(0, cut), r)) << site << " at " << cut;
-            // Cutting at the very front leaves nothing to read.
-            if (cut == 0)
-                EXPECT_EQ(r.Fields(), LeadRecord{}.Fields());
-        }
-        for (std::size_t cut = 0; cut <= full.size(); cut += 7) {
-            ASSERT_NO_THROW(ListingLinks(site, full.substr(cut)));
-        }
-    }
+    const std::string kijiji = KijijiPage("", true, "scrivere a abuse@backpage.com o k@example.it", "");
+    EXPECT_EQ(Details(Kijiji(), kijiji).Emails, "k@example.it,t@example.it");
+    const std::string bakeca = BakecaPage("abuse@backpage.com", "</div> ", "");
+    EXPECT_EQ(Details(Bakeca(), bakeca).Emails, "p@example.it");
 }
 
 } // namespace

@@ -16,6 +16,10 @@ using detail::TextMatch;
 
 namespace {
 
+// The address the site adapters ask ExtractEmails to ignore (Backpage's
+// abuse mailbox); the cases below are written around it.
+const char* const kIgnored = "abuse@backpage.com";
+
 const char* const kEmailPattern = R"([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)";
 const char* const kPhonePattern = R"((\+\d *)?(\(\d+\) *)?(\d+(-\d*)*))";
 
@@ -45,7 +49,7 @@ std::string ReferenceEmails(const QRegularExpression& re, std::string_view text)
         const std::string address = ReplaceAll(text.substr(m.pos, m.len), "...", "");
         if (result.find(address) != std::string::npos)
             continue;
-        if (std::string_view(kAbuseEmailAddress).find(address) != std::string_view::npos)
+        if (std::string_view(kIgnored).find(address) != std::string_view::npos)
             continue;
         result += address + ",";
     }
@@ -97,7 +101,13 @@ struct ContactCase {
 };
 
 class EmailCases : public ::testing::TestWithParam<ContactCase> {};
-TEST_P(EmailCases, Extracts) { EXPECT_EQ(ExtractEmails(GetParam().text), GetParam().expected); }
+TEST_P(EmailCases, Extracts) { EXPECT_EQ(ExtractEmails(GetParam().text, kIgnored), GetParam().expected); }
+
+TEST(EmailIgnoredAddress, OnlyTheGivenAddressIsIgnored)
+{
+    EXPECT_EQ(ExtractEmails("abuse@backpage.com use@backpage.com", ""), "abuse@backpage.com");
+    EXPECT_EQ(ExtractEmails("abuse@backpage.com abuse@kijiji.it", "abuse@kijiji.it"), "abuse@backpage.com");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, EmailCases,
@@ -186,7 +196,7 @@ TEST(ContactMatchers, ExtractionEqualsRegexAndPlainSearch)
         ",",   "555", "123456", "0",    "+1 (",     "abuse@b", "\n",   "_",    "(9)", "use@back"};
     for (int round = 0; round < 100000; ++round) {
         const std::string text = RandomText(rng, tokens, 16);
-        ASSERT_EQ(ExtractEmails(text), ReferenceEmails(emailRe, text)) << "'" << text << "'";
+        ASSERT_EQ(ExtractEmails(text, kIgnored), ReferenceEmails(emailRe, text)) << "'" << text << "'";
         ASSERT_EQ(ExtractPhones(text), ReferencePhones(phoneRe, text)) << "'" << text << "'";
     }
 }
@@ -223,7 +233,7 @@ TEST(ContactHostileInput, MegabyteOfDigits)
 {
     const std::string digits(1 << 20, '7');
     EXPECT_EQ(ExtractPhones(digits), digits);
-    EXPECT_EQ(ExtractEmails(digits), "");
+    EXPECT_EQ(ExtractEmails(digits, kIgnored), "");
 }
 
 TEST(ContactHostileInput, MegabyteOfHyphenatedDigits)
@@ -240,18 +250,18 @@ TEST(ContactHostileInput, MegabyteOfLetterDotPairs)
     std::string text;
     while (text.size() < (1u << 20))
         text += "a.";
-    EXPECT_EQ(ExtractEmails(text), "");
+    EXPECT_EQ(ExtractEmails(text, kIgnored), "");
     EXPECT_EQ(ExtractPhones(text), "");
     // With one '@' at the very end: no domain, no match.
-    EXPECT_EQ(ExtractEmails(text + "@"), "");
+    EXPECT_EQ(ExtractEmails(text + "@", kIgnored), "");
 }
 
 TEST(ContactHostileInput, LongLocalRunWithOneAtAtTheEnd)
 {
     const std::string local(1 << 20, 'a');
-    EXPECT_EQ(ExtractEmails(local + "@"), "");
-    EXPECT_EQ(ExtractEmails(local + "@x.com"), local + "@x.com");
-    EXPECT_EQ(ExtractEmails(local + "@x.com " + local.substr(10) + "@x.com"), local + "@x.com");
+    EXPECT_EQ(ExtractEmails(local + "@", kIgnored), "");
+    EXPECT_EQ(ExtractEmails(local + "@x.com", kIgnored), local + "@x.com");
+    EXPECT_EQ(ExtractEmails(local + "@x.com " + local.substr(10) + "@x.com", kIgnored), local + "@x.com");
 }
 
 TEST(ContactHostileInput, ManyPlusAndParenthesisStarts)
@@ -279,5 +289,5 @@ TEST(ContactHostileInput, ManyDistinctNumbersAndAddresses)
         expectedEmails += (expectedEmails.empty() ? "" : ",") + address;
     }
     EXPECT_EQ(ExtractPhones(phones), expectedPhones);
-    EXPECT_EQ(ExtractEmails(emails), expectedEmails);
+    EXPECT_EQ(ExtractEmails(emails, kIgnored), expectedEmails);
 }

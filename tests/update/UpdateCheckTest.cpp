@@ -34,6 +34,13 @@ const QString kMissingUpdater =
 const QString kCloseQuestion = QStringLiteral(
     "To update your software the application will close to\n\rreplace some files. Do you want to update now?");
 
+QString PackageNotice(const QString& version)
+{
+    return QStringLiteral("A new version (") + version
+        + QStringLiteral(") is available. Tessaly was installed by the package manager: update it with your "
+                         "package manager (package \"tessaly\").");
+}
+
 QString Offer(const QString& version)
 {
     return QStringLiteral("There is a new update: (version ") + version
@@ -68,6 +75,8 @@ protected:
 
         host_.msg = &msg_;
         host_.programDir = programDir_.path().toStdString();
+        // A portable folder; package installs have their own test.
+        host_.programFilesReplaceable = [] { return true; };
         // The main window's fetcher, as the window wires it: a harvest
         // stopped by the user must not hide an update.
         host_.downloadFile = [this](const std::string& url, const std::string& path) {
@@ -296,6 +305,77 @@ TEST_F(UpdateCheckTest, HandOffPassesBaseVersionAndKind)
     EXPECT_EQ(started_[0].second,
               QStringList({QString::fromUtf8(server_.BaseUrl() + "/tessaly/"), "2.02", "A"}));
     EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(UpdateCheckTest, PackageInstallPointsToThePackageManagerInsteadOfTheUpdater)
+{
+    InstallUpdater();
+    host_.programFilesReplaceable = [] { return false; };
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "manual");
+        msg_.shown.clear();
+        ServeVersionLine("Version=2.10");
+        tessaly::CheckForUpdates(silent, host_);
+        ASSERT_EQ(msg_.shown.size(), 1u);
+        EXPECT_EQ(msg_.shown[0].text, PackageNotice("2.10"));
+        EXPECT_EQ(msg_.shown[0].kind, IMessageBox::Information);
+        EXPECT_EQ(msg_.shown[0].buttons, IMessageBox::Ok);
+
+        // Nothing newer reads as before.
+        msg_.shown.clear();
+        ServeVersionLine("Version=2.02");
+        tessaly::CheckForUpdates(silent, host_);
+        ASSERT_EQ(msg_.shown.size(), silent ? 0u : 1u);
+        if (!silent) {
+            EXPECT_EQ(msg_.shown[0].text, kNoUpdates);
+        }
+    }
+    EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(closed_, 0);
+}
+
+TEST(ProgramFilesReplaceable, WritableFolderUnlessAPackageOwnsItsUpdater)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString updater = folder + "/Updater";
+    struct Case {
+        const char* name;
+        std::string programDir;
+        QStringList owned;  // paths the fake package database knows
+        bool expected;
+    };
+    const Case cases[] = {
+        {"writable, no package", folder.toStdString(), {}, true},
+        {"a package owns the Updater", folder.toStdString(), {updater}, false},
+        {"a package owns other files only", folder.toStdString(), {folder + "/TessalyMain", "/usr/bin/Updater"}, true},
+        {"trailing slash on the folder", folder.toStdString() + "/", {updater}, false},
+        {"folder does not exist", (folder + "/missing").toStdString(), {}, false},
+        {"no folder", "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        const bool replaceable = tessaly::ProgramFilesReplaceable(c.programDir, [&](const QString& path) {
+            asked << path;
+            return c.owned.contains(path);
+        });
+        EXPECT_EQ(replaceable, c.expected);
+        EXPECT_LE(asked.size(), 1);
+    }
+}
+
+TEST(OwnedByPackage, AsksThePackageDatabase)
+{
+    EXPECT_TRUE(tessaly::OwnedByPackage("/usr/bin/dpkg-query"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("Updater"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(tessaly::OwnedByPackage(file.fileName()));
 }
 
 } // namespace

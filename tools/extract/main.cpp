@@ -11,7 +11,7 @@
 //     it); it is first rewritten into the browser's old serialisation.
 #include "LeadIntake.h"
 #include "PageText.h"
-#include "Sites.h"
+#include "SiteRegistry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,28 +23,29 @@
 
 namespace {
 
+// "craigslist | backpage | kijiji | bakeca"
+std::string SiteKeys()
+{
+    std::string keys;
+    for (const tessaly::SiteAdapter* site : tessaly::SiteRegistry::All())
+        keys += (keys.empty() ? "" : " | ") + std::string(site->Key());
+    return keys;
+}
+
 int Usage(const char* message)
 {
     if (message)
         std::fprintf(stderr, "tessaly-extract: %s\n", message);
     std::fprintf(stderr,
                  "usage: tessaly-extract <site> <file|-> [--listing] [--rewrite]\n"
-                 "  site       craigslist | backpage | kijiji | bakeca\n"
+                 "  site       %s\n"
                  "  file       a saved page; - reads standard input\n"
                  "  --listing  the page is a listing page: print its details URLs, one per line\n"
                  "  --rewrite  with --listing: rewrite ordinary markup into the browser's form first\n"
                  "Without --listing the page is a details page and its record is printed as one\n"
-                 "export line.\n");
+                 "export line.\n",
+                 SiteKeys().c_str());
     return 2;
-}
-
-int SiteIndexOf(const std::string& name)
-{
-    const char* const names[4] = {"craigslist", "backpage", "kijiji", "bakeca"};
-    for (int i = 0; i < 4; ++i)
-        if (name == names[i])
-            return i;
-    return -1;
 }
 
 bool ReadAll(const std::string& source, std::string& text)
@@ -89,8 +90,8 @@ int main(int argc, char** argv)
     }
     if (site.empty() || source.empty())
         return Usage("a site and a file are needed");
-    const int siteIndex = SiteIndexOf(site);
-    if (siteIndex < 0)
+    const tessaly::SiteAdapter* adapter = tessaly::SiteRegistry::ByKey(site);
+    if (!adapter)
         return Usage(("unknown site " + site).c_str());
     if (rewrite && !listing)
         return Usage("--rewrite goes with --listing");
@@ -104,12 +105,12 @@ int main(int argc, char** argv)
     if (listing) {
         if (rewrite)
             page = tessaly::RewriteToClassicMarkup(page);
-        for (const std::string& link : tessaly::ListingLinks(siteIndex, page))
+        for (const std::string& link : adapter->ListingLinks(page))
             std::printf("%s\n", link.c_str());
         return 0;
     }
     tessaly::LeadRecord record;
-    tessaly::ParseDetailsPage(siteIndex, page, record);
+    adapter->ParseDetailsPage(page, record);
     std::printf("%s\n", tessaly::LeadIntake::ExportLine(record).c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "SampleSites.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,16 +10,37 @@
 
 namespace tessaly::samplesites {
 
-const std::array<SampleSite, 4> kSampleSites = {{
-    {"craigslist", "/craigslist/fuo/index.html"},
-    {"backpage", "/backpage/FurnitureForSale/"},
-    {"kijiji", "/kijiji/milano/arredamento/"},
-    {"bakeca", "/bakeca/milano/arredamento/"},
-}};
-
 QString DefaultSamplesRoot()
 {
-    return QStringLiteral(TESSALY_SAMPLES_DIR);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QLatin1String(TESSALY_SAMPLES_FROM_BINDIR));
+}
+
+std::vector<SampleSite> ReadSampleSites(const QString& root)
+{
+    std::vector<SampleSite> sites;
+    QFile file(QDir(root).filePath(QStringLiteral("sites.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return sites;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        if (fields.size() != 3)
+            continue;
+        sites.push_back({fields[0].toStdString(), fields[1].toStdString(), fields[2].toStdString()});
+    }
+    return sites;
+}
+
+const SampleSite* FindSampleSite(std::string_view key)
+{
+    static const std::vector<SampleSite> sites = ReadSampleSites(DefaultSamplesRoot());
+    for (const SampleSite& site : sites)
+        if (site.key == key)
+            return &site;
+    return nullptr;
 }
 
 QString RenderDate(QDate date, const QString& format, QDate today)

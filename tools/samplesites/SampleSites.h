@@ -16,21 +16,35 @@
 #include <QDate>
 #include <QString>
 
-#include <array>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tessaly::samplesites {
 
+// One sample site, as listed in the samples folder's sites.txt: the sample
+// data describes itself, so this server knows no site and a new site's
+// samples need no change here.
 struct SampleSite {
-    const char* name;          // "craigslist", ...
-    const char* firstListing;  // path of the first listing page
+    std::string key;           // the site adapter's key: "craigslist", ...
+    std::string label;         // "Craigslist"
+    std::string firstListing;  // path of the first listing page
 };
 
-// In the order of the site list: Craigslist, Backpage, Kijiji, Bakeca.
-extern const std::array<SampleSite, 4> kSampleSites;
-
-// The samples folder of the source tree this program was built from.
+// The samples folder: share/tessaly/samples beside the program's bin
+// folder, where the install puts it. The build tree has the same layout
+// (build/share/tessaly/samples links to the source tree's samples), so no
+// path of the build machine is compiled into the program.
 QString DefaultSamplesRoot();
+
+// The sites listed in root's sites.txt ("key label path" per line, '#'
+// starts a comment line), in file order; empty when there is no such file.
+std::vector<SampleSite> ReadSampleSites(const QString& root);
+
+// The sample site with this key in the default samples folder; nullptr
+// when it has none.
+const SampleSite* FindSampleSite(std::string_view key);
 
 // One date written in a placeholder's format.
 QString RenderDate(QDate date, const QString& format, QDate today);

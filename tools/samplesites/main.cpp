@@ -45,9 +45,8 @@ int main(int argc, char** argv)
     }
     const QByteArray base = server.BaseUrl();
     std::printf("Sample sites on %s/ (pages from %s)\n", base.constData(), qPrintable(QDir(root).absolutePath()));
-    const char* const labels[4] = {"Craigslist", "Backpage", "Kijiji", "Bakeca"};
-    for (std::size_t i = 0; i < kSampleSites.size(); ++i)
-        std::printf("  %-10s %s%s\n", labels[i], base.constData(), kSampleSites[i].firstListing);
+    for (const SampleSite& site : ReadSampleSites(root))
+        std::printf("  %-10s %s%s\n", site.label.c_str(), base.constData(), site.firstListing.c_str());
     std::fflush(stdout);
     return app.exec();
 }

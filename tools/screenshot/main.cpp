@@ -1,0 +1,104 @@
+// tessaly-screenshot <file.png>
+// The README's picture: the real main window after a harvest of the
+// Craigslist sample site, served in-process, saved as a PNG. Run it on a
+// display of its own (scripts/screenshot.sh uses a virtual one).
+#include "ApplicationIdentity.h"
+#include "HarvestController.h"
+#include "MainWindow.h"
+#include "ResultsModel.h"
+#include "SampleSites.h"
+#include "SiteRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace tessaly;
+using namespace tessaly::samplesites;
+
+namespace {
+
+// Runs the event loop until condition holds; false when limitMs passed first.
+bool WaitFor(const std::function<bool()>& condition, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessaly-screenshot <file.png>\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    SetUpApplicationIdentity();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    // Default settings, and no update offer over the picture.
+    QTemporaryDir settingsDir;
+    qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
+    qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
+
+    SampleSiteServer server(DefaultSamplesRoot());
+    if (!server.Listen()) {
+        std::fprintf(stderr, "tessaly-screenshot: cannot start the sample server\n");
+        return 1;
+    }
+    const SampleSite* sample = FindSampleSite("craigslist");
+    if (!sample) {
+        std::fprintf(stderr, "tessaly-screenshot: no Craigslist sample pages\n");
+        return 1;
+    }
+    const QString firstListing = QString::fromUtf8(server.BaseUrl()) + QString::fromStdString(sample->firstListing);
+
+    MainWindow window;
+    window.show();
+    window.cbxSite->setCurrentIndex(SiteRegistry::IndexOf("craigslist"));
+    window.cbxInterval->setCurrentIndex(1);  // Last 7 days
+    window.cbxIntervalChange();
+    window.edtAddress->setText(firstListing);
+    window.btnGoClick();
+    window.btnGetData->click();
+    const bool completed =
+        WaitFor([&] { return window.MainStatusPanel->text() == QLatin1String(kRunCompletedText); }, 120000);
+    if (!completed) {
+        std::fprintf(stderr, "tessaly-screenshot: the harvest did not complete (status: %s)\n",
+                     qPrintable(window.MainStatusPanel->text()));
+        return 1;
+    }
+    // The browser ends on the last ad's page; the listing shows better.
+    window.edtAddress->setText(firstListing);
+    window.btnGoClick();
+    WaitFor([&] { return window.EmbeddedWB1->url().toString() == firstListing; }, 20000);
+    WaitFor([] { return false; }, 1500);  // let the page paint
+
+    if (!window.grab().save(output)) {
+        std::fprintf(stderr, "tessaly-screenshot: cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    std::printf("%s: %d rows\n", qPrintable(output), window.Results().Count());
+    return 0;
+}
