@@ -214,6 +214,7 @@ QNetworkRequest HttpFetcher::NewRequest(const std::string& url, const char* user
 bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
 {
     ApplyProxy(*client_);
+    lastResponse_ = FetchResponse{};
     if (stopRequested_)
         return false;
     disconnected_ = false;
@@ -262,6 +263,8 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
         };
         const std::unique_ptr<QNetworkReply> reply = GetFollowingRedirects(*client_, request, onHop, afterHop);
         inProgress_ = outer;
+        lastResponse_.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        lastResponse_.retryAfter = reply->rawHeader("Retry-After").toStdString();
         ok = Succeeded(*reply);
         if (ok) {
             received = reply->readAll();

@@ -48,6 +48,9 @@ public:
     // failure, with the reason in the status panel; nothing is sent while
     // the stop flag is set.
     bool GetWebResource(const std::string& url, std::string& body) override;
+    // The status and Retry-After of the last GetWebResource's response; an
+    // error status fails the fetch as before, with the same status text.
+    FetchResponse LastResponse() const override { return lastResponse_; }
 
     // Fetches url into the file at path (raw bytes) with a client of its
     // own: own cookies, no progress on the gauge, not aborted by Disconnect.
@@ -96,6 +99,7 @@ private:
     bool disconnected_ = false;           // Disconnect was called during this GetWebResource
     bool pumping_ = false;                // a progress handler's pump is running
     bool errorShown_ = false;             // the status panel holds this fetcher's error text
+    FetchResponse lastResponse_;          // of the last GetWebResource
 };
 
 } // namespace tessaly
