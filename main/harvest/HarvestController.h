@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tessaly {
@@ -53,6 +54,12 @@ NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, cons
 // "<short date> <long time>" with ':' and '/' replaced by '-'.
 std::string MakeRunStamp(const QDateTime& now);
 
+// What the status bar says while a run is paused on a refused ad: why
+// ("HTTP 429", or "challenge page" for one that came with a success
+// status), then either the way on or, while the site's Retry-After runs
+// out, the seconds left.
+QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft);
+
 class HarvestController : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +80,9 @@ public:
     HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
                       Hooks hooks, QObject* parent = nullptr, const Clock& clock = Clock::System());
 
+    // Starts a run; on a paused run, resumes it instead (see Resume).
     void Start();
+    // Ends the run, a paused one too.
     void Stop();
     // The tick; errors escaping it go to hooks.reportError.
     void OnTick();
@@ -86,11 +95,26 @@ public:
     bool IsPageComplete(const std::string& pageText);
     bool GoToNextPage(const std::string& pageText);
 
+    // A second of a paused run's Retry-After countdown; at 0 the run
+    // resumes by itself.
+    void OnCountdown();
+
     QTimer& TickTimer() { return tickTimer_; }
+    QTimer& CountdownTimer() { return countdownTimer_; }
     HarvestSession& Session() { return session_; }
 
 private:
     void Tick();
+    // The site refused an ad of the listing page at listingUrl: the run
+    // waits on it with the timer off, the browser shows the refused
+    // address, so the user can pass the site's check there, and the status
+    // bar says what to do (or counts down the site's Retry-After).
+    void Pause(const std::string& listingUrl);
+    // Goes on with a paused run: the same run (stamp, counter and export
+    // file unchanged) back on its listing page, whose walk then begins at
+    // the refused ad.
+    void Resume();
+    void ShowPauseStatus();
 
     HarvestSession& session_;
     IBrowser& browser_;
@@ -102,6 +126,8 @@ private:
     bool inTick_ = false;
     bool fetchedThisRun_ = false;
     StoppableWait adWait_;
+    QTimer countdownTimer_;
+    int secondsLeft_ = 0;
 };
 
 inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";

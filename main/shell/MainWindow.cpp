@@ -370,6 +370,7 @@ void MainWindow::FormCreate()
         ReportError(QString::fromStdString(e.what()));
     }
     stMode->setText(ModeText(TheAppSettings()));
+    ApplyBrowserProxy(TheAppSettings());
     setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(ProductVersion));
 }
 
@@ -404,6 +405,7 @@ void MainWindow::FormClose()
 {
     closing_ = true;
     controller_->TickTimer().stop();
+    controller_->CountdownTimer().stop();
     tmrStartup->stop();
     session_.StopRequested = true;
     session_.Running = false;
@@ -467,6 +469,7 @@ void MainWindow::btnSettingsClick()
 {
     RunSettingsDialog(this, TheAppSettings(), SettingsFilePath(), msgMain_);
     stMode->setText(ModeText(TheAppSettings()));
+    ApplyBrowserProxy(TheAppSettings());
 }
 
 void MainWindow::btnAboutClick()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QTimer>
 
 #include <stdexcept>
@@ -423,6 +424,182 @@ TEST(PaceBetweenAds, ADelayOfZeroKeepsTheOldPaceAndAShortOneRunsOut)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(rig.session.StopRequested);
     rig.controller.Stop();
+}
+
+// ---- a site that refuses: pause, hand over, resume ---------------------------------
+
+const std::string kListing = "http://h/sss/index100.html";
+const std::string kRefused = "http://h/sss/7.html";
+
+// A run on a listing page whose walk the site stops at ad 3 with `block`.
+struct PausedRig : Rig {
+    explicit PausedRig(SiteBlock block)
+    {
+        window.address = kListing;
+        controller.Start();
+        stamp = session.RunStamp;
+        session.ExportedCount = 5;  // ads exported before the refusal
+        browser.page = kCraigslistPage;
+        duringParse = [this, block] {
+            session.Block = block;
+            duringParse = nullptr;
+        };
+        controller.OnTick();
+    }
+    std::string stamp;
+};
+
+TEST(SiteRefusal, TheRunPausesOnTheRefusedAdAndHandsItsPageToTheBrowser)
+{
+    struct Case {
+        SiteBlock block;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{kRefused, 3, 429, ""},
+         "Blocked by the site (HTTP 429). Pass the check in the browser, then press Get Data to resume."},
+        {{kRefused, 3, 403, "not a number"},
+         "Blocked by the site (HTTP 403). Pass the check in the browser, then press Get Data to resume."},
+        {{kRefused, 3, 0, ""},
+         "Blocked by the site (challenge page). Pass the check in the browser, then press Get Data to resume."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        PausedRig rig(c.block);
+        ASSERT_TRUE(rig.session.Paused.has_value());
+        EXPECT_EQ(rig.session.Paused->listingUrl, kListing);
+        EXPECT_EQ(rig.session.Paused->block.detailsUrl, kRefused);
+        EXPECT_EQ(rig.session.Paused->block.adIndex, 3);
+        EXPECT_FALSE(rig.session.Block.has_value());
+        // The run waits: no polling, no next page, no countdown.
+        EXPECT_TRUE(rig.session.Running);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.blanks, 0);
+        EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{kRefused});
+        EXPECT_EQ(rig.window.mainStatus, QString::fromUtf8(c.status));
+        EXPECT_EQ(rig.window.gauge, 0);
+    }
+}
+
+TEST(SiteRefusal, GetDataResumesTheSameRunAtTheRefusedAd)
+{
+    PausedRig rig({kRefused, 3, 429, ""});
+    rig.controller.Start();
+    EXPECT_FALSE(rig.session.Paused.has_value());
+    EXPECT_TRUE(rig.session.Running);
+    EXPECT_FALSE(rig.session.StopRequested);
+    // The same run: stamp and counter as they were.
+    EXPECT_EQ(rig.session.RunStamp, rig.stamp);
+    EXPECT_EQ(rig.session.ExportedCount, 5);
+    // Back to the listing page through the blank page; polling again.
+    EXPECT_EQ(rig.browser.blanks, 1);
+    EXPECT_EQ(rig.browser.navigations, (std::vector<std::string>{kRefused, kListing}));
+    EXPECT_EQ(rig.window.mainStatus, QString::fromStdString("Getting url: " + kListing));
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    ASSERT_TRUE(rig.session.ResumeAt.has_value());
+    EXPECT_EQ(rig.session.ResumeAt->block.adIndex, 3);
+
+    // The listing page is parsed with the place to begin at; a second Get
+    // Data meanwhile is ignored like any during a run.
+    rig.controller.Start();
+    EXPECT_EQ(rig.browser.blanks, 1);
+    std::optional<PausePoint> seenByTheWalk;
+    rig.duringParse = [&] { seenByTheWalk = rig.session.ResumeAt; };
+    rig.controller.OnTick();
+    ASSERT_TRUE(seenByTheWalk.has_value());
+    EXPECT_EQ(seenByTheWalk->block.detailsUrl, kRefused);
+}
+
+TEST(SiteRefusal, AResumeThatLandsOnAnotherPageWalksItWhole)
+{
+    PausedRig rig({kRefused, 3, 429, ""});
+    rig.controller.Start();
+    rig.window.address = "http://h/sss/other.html";  // the user browsed on meanwhile
+    bool resumeSeen = true;
+    rig.duringParse = [&] { resumeSeen = rig.session.ResumeAt.has_value(); };
+    rig.controller.OnTick();
+    EXPECT_FALSE(resumeSeen);
+}
+
+TEST(SiteRefusal, RetryAfterCountsDownAndResumesByItself)
+{
+    const QString inFortySeconds =
+        QLocale::c().toString(TestClock().Now().toUTC().addSecs(40), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    struct Case {
+        std::string retryAfter;
+        int seconds;
+    };
+    const Case cases[] = {{"3", 3}, {inFortySeconds.toStdString(), 40}, {"0", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retryAfter);
+        PausedRig rig({kRefused, 3, 429, c.retryAfter});
+        EXPECT_TRUE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.controller.CountdownTimer().interval(), 1000);
+        EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(c.seconds));
+        for (int left = c.seconds - 1; left > 0; --left) {
+            rig.controller.OnCountdown();
+            EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(left));
+            EXPECT_TRUE(rig.session.Paused.has_value());
+        }
+        rig.controller.OnCountdown();
+        EXPECT_FALSE(rig.session.Paused.has_value());
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.navigations.back(), kListing);
+        EXPECT_TRUE(rig.controller.TickTimer().isActive());
+        EXPECT_EQ(rig.session.RunStamp, rig.stamp);
+    }
+}
+
+TEST(SiteRefusal, GetDataDuringTheCountdownResumesAtOnce)
+{
+    PausedRig rig({kRefused, 3, 503, "120"});
+    rig.controller.Start();
+    EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+    EXPECT_EQ(rig.browser.navigations.back(), kListing);
+    rig.controller.OnCountdown();  // a late second changes nothing
+    EXPECT_EQ(rig.browser.blanks, 1);
+}
+
+TEST(SiteRefusal, StopEndsAPausedRun)
+{
+    PausedRig rig({kRefused, 3, 429, "30"});
+    rig.controller.Stop();
+    EXPECT_FALSE(rig.session.Paused.has_value());
+    EXPECT_FALSE(rig.session.Running);
+    EXPECT_TRUE(rig.session.StopRequested);
+    EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
+    // The instruction to press Get Data is gone with the pause.
+    EXPECT_TRUE(rig.window.mainStatus.isEmpty());
+    // Get Data now starts a new run on whatever the browser shows.
+    rig.controller.Start();
+    EXPECT_EQ(rig.browser.blanks, 0);
+    EXPECT_FALSE(rig.session.ResumeAt.has_value());
+    EXPECT_EQ(rig.session.ExportedCount, 0);
+}
+
+TEST(SiteRefusal, StopWhileResumingOrAClosingWindowKeepsTheRunStill)
+{
+    {
+        PausedRig rig({kRefused, 3, 429, ""});
+        rig.browser.onBlank = [&] { rig.controller.Stop(); };
+        rig.controller.Start();
+        EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{kRefused});
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.session.ResumeAt.has_value());
+    }
+    {
+        // The window sets the stop flag as it closes; the countdown then
+        // brings nothing back.
+        PausedRig rig({kRefused, 3, 429, "1"});
+        rig.session.StopRequested = true;
+        rig.session.Running = false;
+        rig.controller.OnCountdown();
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.blanks, 0);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+    }
 }
 
 } // namespace
