@@ -1,19 +1,20 @@
 #include "UpdateRunner.h"
 
+#include "BlockingTransfer.h"
 #include "IniFile.h"
 #include "UpdateCommon.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace tessaly::updater {
 
@@ -37,6 +38,18 @@ bool Sha256Matches(const QString& path, const QString& expectedHex)
         return false;
     return QString::fromLatin1(hash.result().toHex()).compare(expectedHex.trimmed(), Qt::CaseInsensitive) == 0;
 }
+
+// Runs a function when the scope it was made in ends, whichever way.
+class OnScopeExit {
+public:
+    explicit OnScopeExit(std::function<void()> run) : run_(std::move(run)) {}
+    ~OnScopeExit() { run_(); }
+    OnScopeExit(const OnScopeExit&) = delete;
+    OnScopeExit& operator=(const OnScopeExit&) = delete;
+
+private:
+    std::function<void()> run_;
+};
 
 } // namespace
 
@@ -74,8 +87,14 @@ UpdateRunner::UpdateRunner(IUpdateView& view, CommandLine commandLine, QString u
 
 UpdateRunner::~UpdateRunner()
 {
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
+}
+
+void UpdateRunner::SetTransferLimits(int idleTimeoutMs, int descriptionTimeLimitMs)
+{
+    idleTimeoutMs_ = idleTimeoutMs;
+    descriptionTimeLimitMs_ = descriptionTimeLimitMs;
 }
 
 void UpdateRunner::SetProgramStarter(std::function<bool(const QString&)> starter)
@@ -121,7 +140,14 @@ void UpdateRunner::RunUpdate(const Kind& kind)
         view_.AddLogLine(QString::fromLatin1(LogText::CannotCreatePrefix) + QDir::tempPath());
         return finish();
     }
-    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description)
+    // The application's description is a temporary file: it goes on every
+    // way out (nothing newer, Stop, a refusal, a failure). The Quorin one
+    // lives beside the Updater, where the next run replaces it.
+    const OnScopeExit removeDescription([&] {
+        if (kind.application)
+            QFile::remove(description);
+    });
+    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description, descriptionTimeLimitMs_)
         || !QFileInfo::exists(description))
         return finish();
 
@@ -140,6 +166,12 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     const QString checksum = ini.ReadString(section, QStringLiteral("SHA256"));
     QFile::remove(description);
 
+    // An empty SourcePath would fetch the update folder itself and start
+    // whatever the server lists for it.
+    if (sourcePath.isEmpty()) {
+        view_.AddLogLine(QString::fromLatin1(LogText::RefusedSourcePrefix) + sourcePath);
+        return finish();
+    }
     QString relativeTarget;
     if (!IsSafeTargetPath(rawTarget, &relativeTarget)) {
         view_.AddLogLine(QString::fromLatin1(LogText::RefusedTargetPrefix) + rawTarget);
@@ -162,7 +194,9 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     targetPath_ = targetFolder + u'/' + relativeTarget;
     QDir().mkpath(QFileInfo(targetPath_).absolutePath());
 
-    bool ok = DownloadUpdateFile(baseUrl + sourcePath, targetPath_) && QFileInfo::exists(targetPath_);
+    // The installer may be large on a slow line: no overall limit, only the
+    // idle time-out (and Stop).
+    bool ok = DownloadUpdateFile(baseUrl + sourcePath, targetPath_, 0) && QFileInfo::exists(targetPath_);
     if (ok && hasChecksum && !Sha256Matches(targetPath_, checksum)) {
         QFile::remove(targetPath_);
         view_.AddLogLine(QString::fromLatin1(LogText::ChecksumMismatchPrefix) + rawTarget);
@@ -170,9 +204,17 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     }
     if (ok) {
         view_.AddLogLine(QString::fromLatin1(LogText::Completed));
-        StartDownloaded(targetPath_);
-        view_.CloseWindow();
-        return;
+        QString startError;
+        if (StartDownloaded(targetPath_, &startError)) {
+            view_.CloseWindow();
+            return;
+        }
+        // The download stays where the log says, for the user to start.
+        QString line = QString::fromLatin1(LogText::CannotStartPrefix) + targetPath_;
+        if (!startError.isEmpty())
+            line += QStringLiteral(" (") + startError + u')';
+        view_.AddLogLine(line);
+        return finish();
     }
     // Nothing usable was stored: the private folder goes with it.
     if (kind.application && !QFileInfo::exists(targetPath_))
@@ -180,55 +222,59 @@ void UpdateRunner::RunUpdate(const Kind& kind)
     finish();
 }
 
-void UpdateRunner::StartDownloaded(const QString& path)
+bool UpdateRunner::StartDownloaded(const QString& path, QString* error)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner
                                     | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // Started directly, without a shell, and not checked: the updater's
-    // work ends here either way.
+    // Started directly, without a shell.
     if (starter_)
-        starter_(path);
-    else
-        QProcess::startDetached(path, {});
+        return starter_(path);
+    QProcess process;
+    process.setProgram(path);
+    if (process.startDetached())
+        return true;
+    *error = process.errorString();
+    return false;
 }
 
-bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
+bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target, int timeLimitMs)
 {
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         QFile::remove(target);
     // NewOnly: a file or link that reappeared under the name since the
     // removal is never written through.
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered, so that a short write (disk full) fails the download at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         view_.AddLogLine(QString::fromLatin1(LogText::CannotCreatePrefix) + target);
         return false;
     }
 
     view_.SetGauge(0, gaugeMaximum_);
     QCoreApplication::processEvents();
+    // Stop may have come while the events above ran: then nothing is sent.
+    if (abortRequested_) {
+        file.close();
+        QFile::remove(target);
+        return false;
+    }
 
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(UserAgent));
     request.setRawHeader("Accept", "text/html, */*");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(15);
 
-    bool writeFailed = false;
+    BlockingTransfer transfer(network_);
+    transfer.SetIdleTimeout(idleTimeoutMs_);
+    transfer.SetTimeLimit(timeLimitMs);
+    // What is started afterwards must not have come over plain http when
+    // the server was asked over https.
+    transfer.SetRefuseHttpsToHttp(true);
     bool started = false;
-    QEventLoop loop;
-    QNetworkReply* reply = network_.get(request);
-    reply_ = reply;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        const QByteArray data = reply->readAll();
-        if (!writeFailed && file.write(data) != data.size()) {
-            writeFailed = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    transfer.onHopStart = [&] { started = false; };
+    transfer.onProgress = [&](qint64 received, qint64 total) {
         if (abortRequested_) {
-            reply->abort();
+            transfer.Abort();
             return;
         }
         if (!started) {
@@ -236,25 +282,13 @@ bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
             gaugeMaximum_ = total > 0 ? total : 0;
         }
         view_.SetGauge(received, gaugeMaximum_);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // Stop may have come while the events above ran.
-    if (abortRequested_)
-        reply->abort();
-    if (!reply->isFinished())
-        loop.exec();
+    };
+    transfer_ = &transfer;
+    // The file is closed, and removed unless complete.
+    const TransferResult result = transfer.GetToFile(request, file);
+    transfer_ = nullptr;
 
-    if (!writeFailed && reply->error() == QNetworkReply::NoError) {
-        const QByteArray rest = reply->readAll();
-        if (file.write(rest) != rest.size())
-            writeFailed = true;
-    }
-    const bool transferred = !writeFailed && reply->error() == QNetworkReply::NoError;
-    reply_ = nullptr;
-    reply->deleteLater();
-
-    if (transferred && file.flush()) {
-        file.close();
+    if (result.Ok()) {
         view_.SetGauge(gaugeMaximum_, gaugeMaximum_);
         if (abortRequested_) {
             view_.AddLogLine(QString::fromLatin1(LogText::ProcessAborted));
@@ -264,16 +298,14 @@ bool UpdateRunner::DownloadUpdateFile(const QString& url, const QString& target)
     }
     if (!abortRequested_)
         view_.AddLogLine(QString::fromLatin1(LogText::ConnectionError));
-    file.close();
-    QFile::remove(target);
     return false;
 }
 
 void UpdateRunner::Stop()
 {
     abortRequested_ = true;
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
     view_.AddLogLine(QString::fromLatin1(LogText::StoppedByUser));
     view_.SetStopEnabled(false);
 }
@@ -281,8 +313,8 @@ void UpdateRunner::Stop()
 void UpdateRunner::Abort()
 {
     abortRequested_ = true;
-    if (reply_)
-        reply_->abort();
+    if (transfer_)
+        transfer_->Abort();
 }
 
 } // namespace tessaly::updater

@@ -4,16 +4,15 @@
 // it) and Stop/Close. The window implements IUpdateView; the tests drive the
 // runner through a fake one.
 
+#include "BlockingTransfer.h"
+
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tessaly::updater {
 
@@ -50,6 +49,8 @@ inline const char* const ConnectionError = "Connection error, check if you are c
 inline const char* const ProcessAborted = "Process aborted!";
 inline const char* const StoppedByUser = "Update stopped by user!";
 inline const char* const RefusedTargetPrefix = "Refused target path: ";
+inline const char* const RefusedSourcePrefix = "Refused source path: ";
+inline const char* const CannotStartPrefix = "Cannot start the downloaded program: ";
 inline const char* const ChecksumMismatchPrefix = "Checksum mismatch, the download was deleted: ";
 inline const char* const CannotCreatePrefix = "Cannot create the file: ";
 } // namespace LogText
@@ -70,8 +71,15 @@ public:
     void RunQuorinUpdate();
 
     // Fetches url into target (replacing a file there); blocks while the
-    // event loop keeps running. False on failure, abort or Stop.
-    bool DownloadUpdateFile(const QString& url, const QString& target);
+    // event loop keeps running. False on failure, abort or Stop. A transfer
+    // that receives nothing for the idle time-out fails, and so does one
+    // that takes longer than timeLimitMs (0: no overall limit).
+    bool DownloadUpdateFile(const QString& url, const QString& target, int timeLimitMs = 0);
+
+    // Milliseconds without a byte before a transfer fails, and for the whole
+    // description fetch; 0 switches a limit off. kTransferIdleTimeoutMs and
+    // kPageTransferLimitMs unless changed (tests shorten them).
+    void SetTransferLimits(int idleTimeoutMs, int descriptionTimeLimitMs);
 
     // "Stop": ends a transfer at once and logs it.
     void Stop();
@@ -79,8 +87,9 @@ public:
     void Abort();
     bool AbortRequested() const { return abortRequested_; }
 
-    // How a downloaded program is started; QProcess::startDetached without
-    // arguments unless replaced.
+    // How a downloaded program is started, true when it started;
+    // QProcess::startDetached without arguments unless replaced. A program
+    // that does not start is logged and the window stays open.
     void SetProgramStarter(std::function<bool(const QString& program)> starter);
     // Full path of the last download target of a run, empty before one.
     QString TargetPath() const { return targetPath_; }
@@ -88,13 +97,15 @@ public:
 private:
     struct Kind;
     void RunUpdate(const Kind& kind);
-    void StartDownloaded(const QString& path);
+    bool StartDownloaded(const QString& path, QString* error);
 
     IUpdateView& view_;
     CommandLine commandLine_;
     QString updaterDir_;
     QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    BlockingTransfer* transfer_ = nullptr;  // the download Stop and Close abort
+    int idleTimeoutMs_ = kTransferIdleTimeoutMs;
+    int descriptionTimeLimitMs_ = kPageTransferLimitMs;
     bool abortRequested_ = false;
     qint64 gaugeMaximum_ = 100;
     QString targetPath_;

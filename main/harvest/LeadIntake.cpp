@@ -1,5 +1,6 @@
 #include "LeadIntake.h"
 
+#include "ExportLine.h"
 #include "MarkupHelpers.h"
 
 #include <QLocale>
@@ -12,32 +13,10 @@ LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIn
 {
 }
 
-std::string LeadIntake::ExportLine(const LeadRecord& record)
-{
-    // Free-text fields are cleaned and trimmed. The others are written as
-    // found, blanks included; only a double quote, which would end the field
-    // early and shift every later column (Kijiji date texts can hold tags with
-    // quoted attributes), is replaced like in the free-text fields.
-    const std::string fields[8] = {
-        SanitizeCsvField(record.Category), SanitizeCsvField(record.Location),
-        SanitizeCsvField(record.Headline), SanitizeCsvField(record.Description),
-        ReplaceAll(record.Emails, "\"", "\xC2\xA8"), ReplaceAll(record.Phones, "\"", "\xC2\xA8"),
-        ReplaceAll(record.DatePosted, "\"", "\xC2\xA8"), ReplaceAll(record.DetailsUrl, "\"", "\xC2\xA8")};
-    std::string line;
-    for (int i = 0; i < 8; ++i) {
-        if (i > 0)
-            line += ',';
-        line += '"';
-        line += fields[i];
-        line += '"';
-    }
-    return line;
-}
-
 IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
 {
     if (settings_.ExportAutomatic) {
-        host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record));
+        host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record.Fields()));
         return IntakeOutcome::Added;
     }
 

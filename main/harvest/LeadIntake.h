@@ -25,10 +25,6 @@ public:
     // May throw ConversionError from the site's date parser.
     IntakeOutcome IntakeLead(LeadRecord& record, const ISiteDates& site);
 
-    // The eight fields quoted and joined by commas, the first four through
-    // SanitizeCsvField; no line terminator.
-    static std::string ExportLine(const LeadRecord& record);
-
 private:
     HarvestSession& session_;
     const AppSettings& settings_;

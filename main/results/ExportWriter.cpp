@@ -1,11 +1,11 @@
 #include "ExportWriter.h"
 
-#include "LeadIntake.h"
+#include "AtomicFile.h"
+#include "ExportLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -62,48 +62,28 @@ QString ExportedText(int count)
 
 std::string ExportHeaderLine()
 {
-    LeadRecord captions;
-    captions.Category = kLeadColumnCaptions[0];
-    captions.Location = kLeadColumnCaptions[1];
-    captions.Headline = kLeadColumnCaptions[2];
-    captions.Description = kLeadColumnCaptions[3];
-    captions.Emails = kLeadColumnCaptions[4];
-    captions.Phones = kLeadColumnCaptions[5];
-    captions.DatePosted = kLeadColumnCaptions[6];
-    captions.DetailsUrl = kLeadColumnCaptions[7];
-    return LeadIntake::ExportLine(captions);
+    ExportFields captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i] = kLeadColumnCaptions[i];
+    return ExportLine(captions);
 }
 
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error)
 {
-    QSaveFile file(path);
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        file.cancelWriting();
+    AtomicFile file(path);
+    if (!file.Open(error))
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-
     std::string block = kBom + ExportHeaderLine() + kLineEnd;
     for (int row = 0; row < model.Count(); ++row) {
-        block += LeadIntake::ExportLine(model.Row(row));
+        block += ExportLine(model.Row(row).Fields());
         block += kLineEnd;
         if (block.size() >= kWriteBlock) {
-            if (!WriteAll(file, block))
-                return fail(WriteFailure(file));
+            if (!file.Write(block, error))
+                return false;
             block.clear();
         }
     }
-    if (!WriteAll(file, block))
-        return fail(WriteFailure(file));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return file.Write(block, error) && file.Commit(error);
 }
 
 QString AutoExportWriter::FilePath(const std::string& folder, const std::string& baseName, const std::string& runStamp)

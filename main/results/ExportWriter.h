@@ -2,8 +2,9 @@
 // Export files: the manual "Export Results" file and the automatic-export
 // sink. Both write UTF-8 with a byte-order mark (so spreadsheet programs
 // read the text right), a header line of the column captions and CR LF line
-// ends; every line is one export line of LeadIntake.
+// ends; every line is one ExportLine (ExportLine.h).
 
+#include "ExportLine.h"
 #include "HarvestSession.h"
 #include "ResultsModel.h"
 

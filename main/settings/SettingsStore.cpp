@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "AtomicFile.h"
 #include "TextCursor.h"
 #include "DesktopHelpers.h"
 #include "MarkupHelpers.h"
@@ -9,11 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
 
 namespace tessaly {
 
@@ -100,15 +98,6 @@ void AppendLine(std::string& out, const char* key, const std::string& value)
 }
 
 const char* FlagText(bool value) { return value ? "-1" : "0"; }
-
-// Qt reports a partial write without an error of its own; the system's
-// reason is then in errno.
-QString WriteFailure(const QFileDevice& file)
-{
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-}
 
 } // namespace
 
@@ -206,30 +195,9 @@ bool SaveSettings(const AppSettings& s, const std::string& path, QString* error)
     AppendLine(out, "eExportFolder", s.ExportFolder);
     AppendLine(out, kDelayKey, std::to_string(s.DelayBetweenAdsMs));
 
-    // Unbuffered: a short write (disk full, size limit) must surface here;
-    // through Qt's write buffer it can pass unnoticed and commit a cut file.
-    QSaveFile file(QString::fromStdString(path));
-    auto fail = [&file, error](const QString& reason) {
-        if (error)
-            *error = reason;
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    // Restrict the temporary file before the password goes into it; the
-    // rename carries the permissions over to settings.dat.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(file.errorString());
-    errno = 0;
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
-        return fail(WriteFailure(file));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Readable by the owner only, from before the password goes in.
+    return SaveFileAtomically(QString::fromStdString(path), out, error,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString ModeText(const AppSettings& s)

@@ -453,8 +453,8 @@ void MainWindow::RunUpdateCheck(bool silent)
         UpdateCheckHost host;
         // The description is fetched even while a stopped harvest keeps the
         // stop flag set: a user who pressed Stop still gets a real check.
-        host.downloadFile = [this](const std::string& url, const std::string& path) {
-            return IdHTTP2_->DownloadFile(url, path, false);
+        host.downloadFile = [this](const std::string& url, const std::string& path, QString& failure) {
+            return IdHTTP2_->DownloadFile(url, path, false, &failure);
         };
         host.msg = &msgMain_;
         host.programDir = QCoreApplication::applicationDirPath().toStdString();

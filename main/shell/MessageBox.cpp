@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "ProductInfo.h"
+
 #include <QMessageBox>
 #include <QQueue>
 
@@ -26,7 +28,7 @@ IMessageBox::Answer MessageBox::Show(const QString& text, Kind kind, Buttons but
     ShownTexts().append(text);
     if (!QueuedAnswers().isEmpty())
         return QueuedAnswers().dequeue();
-    QMessageBox box(kind == Warning ? QMessageBox::Warning : QMessageBox::Information, QStringLiteral("Tessaly"), text,
+    QMessageBox box(kind == Warning ? QMessageBox::Warning : QMessageBox::Information, QString::fromLatin1(ProductName), text,
                     buttons == OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent_);
     return box.exec() == QMessageBox::Ok ? AnswerOk : AnswerCancel;
 }

@@ -2,6 +2,7 @@
 #include "ApplicationIdentity.h"
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "ProductInfo.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -35,7 +36,7 @@ public:
 private:
     static void Report(const QString& message)
     {
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Tessaly"), message);
+        QMessageBox::warning(QApplication::activeWindow(), QString::fromLatin1(tessaly::ProductName), message);
     }
 };
 

@@ -115,17 +115,29 @@ std::string StripTags(std::string_view text)
     return out;
 }
 
-std::string HtmlToText(std::string_view markup)
+// A line break outside a tag separates words: it becomes one space before
+// the next text byte (none at the start or end of the text, none next to a
+// blank that is kept), or "Line1<LF>Line2" would read "Line1Line2". A NUL is
+// an ordinary byte here: the text after it is kept (the export turns control
+// bytes into spaces).
+std::string HtmlToText(std::string_view text)
 {
     std::string out;
-    out.reserve(markup.size());
-    const std::size_t nul = markup.find('\0');
-    const std::string_view text = markup.substr(0, nul);
+    out.reserve(text.size());
     bool inTag = false;
+    bool lineBreak = false;  // one was seen since the last byte kept
+    const auto keep = [&](char c) {
+        if (lineBreak && !out.empty() && c != ' ' && c != '\t' && out.back() != ' ' && out.back() != '\t')
+            out.push_back(' ');
+        lineBreak = false;
+        out.push_back(c);
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\n' || c == '\r')
+        if (c == '\n' || c == '\r') {
+            lineBreak = lineBreak || !inTag;
             continue;
+        }
         if (c == '<') {
             inTag = true;
             continue;
@@ -137,12 +149,12 @@ std::string HtmlToText(std::string_view markup)
         if (inTag)
             continue;
         if (c == '\t' || c == ' ') {
-            // The raw next byte decides (after the end comes the NUL).
+            // The raw next byte decides (none after the end).
             const char next = i + 1 < text.size() ? text[i + 1] : '\0';
             if (next == '\t' || next == '\n' || next == '\r' || next == ' ' || next == '<')
                 continue;
         }
-        out.push_back(c);
+        keep(c);
     }
     // "&amp;" last, so '&amp;lt;' stays '&lt;'.
     out = ReplaceAll(out, "&quot;", "\"");

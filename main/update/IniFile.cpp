@@ -62,10 +62,24 @@ IniFile IniFile::FromText(const QByteArray& raw)
 
 IniFile IniFile::Load(const QString& path)
 {
+    return TryLoad(path).value_or(IniFile());
+}
+
+std::optional<IniFile> IniFile::TryLoad(const QString& path, QString* error)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return IniFile();
-    return FromText(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return FromText(text);
 }
 
 const IniFile::Entry* IniFile::Find(const QString& section, const QString& key) const

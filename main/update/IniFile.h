@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tessaly {
 
 class IniFile {
@@ -18,6 +20,8 @@ public:
     static IniFile FromText(const QByteArray& text);
     // A file that cannot be read gives an empty IniFile.
     static IniFile Load(const QString& path);
+    // Nothing, with the reason, when the file cannot be read.
+    static std::optional<IniFile> TryLoad(const QString& path, QString* error = nullptr);
 
     bool HasKey(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key,

@@ -1,4 +1,5 @@
 #include "ProductInfo.h"
+#include "Version.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -9,8 +10,8 @@
 
 namespace tessaly {
 
-const char* const ProductName = "Tessaly";
-const char* const ProductVersion = "2.02";
+const char* const ProductName = TESSALY_PRODUCT_NAME;
+const char* const ProductVersion = TESSALY_VERSION_STRING;
 
 const char* const NoticeYear = "";
 const char* const NoticeHolder = "";

@@ -5,6 +5,7 @@
 
 namespace tessaly {
 
+// From project() in the top CMakeLists.txt (generated Version.h).
 extern const char* const ProductName;    // "Tessaly"
 extern const char* const ProductVersion; // "2.02"
 

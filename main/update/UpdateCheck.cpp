@@ -4,9 +4,12 @@
 #include "ProductInfo.h"
 #include "UpdateCommon.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -27,20 +30,35 @@ private:
     QString path_;
 };
 
-// Reads the offered version text; false when there is no description.
-bool FetchOfferedVersion(UpdateCheckHost& host, QString& versionText)
+// Reads the offered version text; false, with the reason for the user, when
+// the description could not be had.
+bool FetchOfferedVersion(UpdateCheckHost& host, QString& versionText, QString& failure)
 {
     const QString temp = MakeTempFileName(QStringLiteral(".inf"));
-    if (temp.isEmpty())
+    if (temp.isEmpty()) {
+        failure = QStringLiteral("cannot create a temporary file in ") + QDir::toNativeSeparators(QDir::tempPath());
         return false;
+    }
     TempFileGuard guard(temp);
-    if (!host.downloadFile)
+    if (!host.downloadFile) {
+        failure = QStringLiteral("no download available");
         return false;
+    }
     const std::string url = UpdateBaseUrl() + MainAppUpdateFile;
-    if (!host.downloadFile(url, temp.toStdString()) || !QFileInfo::exists(temp))
+    if (!host.downloadFile(url, temp.toStdString(), failure)) {
+        if (failure.isEmpty())
+            failure = QStringLiteral("the update description could not be downloaded");
         return false;
-    const IniFile ini = IniFile::Load(temp);
-    versionText = ini.ReadString(QStringLiteral("APPLICATION"), QStringLiteral("Version"));
+    }
+    QString readError;
+    const std::optional<IniFile> ini = QFileInfo::exists(temp) ? IniFile::TryLoad(temp, &readError) : std::nullopt;
+    if (!ini) {
+        failure = QStringLiteral("the update description cannot be read");
+        if (!readError.isEmpty())
+            failure += QStringLiteral(" (") + readError + u')';
+        return false;
+    }
+    versionText = ini->ReadString(QStringLiteral("APPLICATION"), QStringLiteral("Version"));
     return true;
 }
 
@@ -58,12 +76,26 @@ void HandOff(UpdateCheckHost& host)
         return;
     const QStringList args{QString::fromStdString(UpdateBaseUrl()), QString::fromLatin1(ProductVersion),
                            QStringLiteral("A")};
-    // Whether the updater really started is not checked: the main program
-    // closes either way, so that its files can be replaced.
-    if (host.startDetached)
-        host.startDetached(updater, args);
-    else
-        QProcess::startDetached(updater, args);
+    // The program closes only when the Updater is on its way; otherwise the
+    // user would be left with neither.
+    QString startError;
+    bool started = false;
+    if (host.startDetached) {
+        started = host.startDetached(updater, args);
+    } else {
+        QProcess process;
+        process.setProgram(updater);
+        process.setArguments(args);
+        started = process.startDetached();
+        startError = process.errorString();
+    }
+    if (!started) {
+        QString text = QStringLiteral("The updater module could not be started: ") + QDir::toNativeSeparators(updater);
+        if (!startError.isEmpty())
+            text += QStringLiteral(" (") + startError + u')';
+        host.msg->Show(text, IMessageBox::Warning, IMessageBox::Ok);
+        return;
+    }
     if (host.closeMainWindow)
         host.closeMainWindow();
 }
@@ -94,26 +126,30 @@ bool ProgramFilesReplaceable(const std::string& programDir,
 void CheckForUpdates(bool silent, UpdateCheckHost& host)
 {
     QString versionText;
-    if (FetchOfferedVersion(host, versionText)) {
-        const float offered = VersionToFloat(versionText);
-        const float own = VersionToFloat(QString::fromLatin1(ProductVersion));
-        if (own < offered) {
-            const bool replaceable = host.programFilesReplaceable ? host.programFilesReplaceable()
-                                                                  : ProgramFilesReplaceable(host.programDir);
-            if (!replaceable) {
-                host.msg->Show(QStringLiteral("A new version (") + versionText
-                                   + QStringLiteral(") is available. Tessaly was installed by the package manager: "
-                                                    "update it with your package manager (package \"")
-                                   + QLatin1String(PackageName) + QStringLiteral("\")."),
-                               IMessageBox::Information, IMessageBox::Ok);
-                return;
-            }
-            const QString offer = QStringLiteral("There is a new update: (version ") + versionText
-                + QStringLiteral(") available for your application!. Do you want download this update now?");
-            if (host.msg->Show(offer, IMessageBox::Information, IMessageBox::OkCancel) == IMessageBox::AnswerOk)
-                HandOff(host);
+    QString failure;
+    if (!FetchOfferedVersion(host, versionText, failure)) {
+        if (!silent)
+            host.msg->Show(QStringLiteral("Update check failed: ") + failure, IMessageBox::Warning, IMessageBox::Ok);
+        return;
+    }
+    const float offered = VersionToFloat(versionText);
+    const float own = VersionToFloat(QString::fromLatin1(ProductVersion));
+    if (own < offered) {
+        const bool replaceable = host.programFilesReplaceable ? host.programFilesReplaceable()
+                                                              : ProgramFilesReplaceable(host.programDir);
+        if (!replaceable) {
+            host.msg->Show(QStringLiteral("A new version (") + versionText
+                               + QStringLiteral(") is available. Tessaly was installed by the package manager: "
+                                                "update it with your package manager (package \"")
+                               + QLatin1String(PackageName) + QStringLiteral("\")."),
+                           IMessageBox::Information, IMessageBox::Ok);
             return;
         }
+        const QString offer = QStringLiteral("There is a new update: (version ") + versionText
+            + QStringLiteral(") available for your application!. Do you want download this update now?");
+        if (host.msg->Show(offer, IMessageBox::Information, IMessageBox::OkCancel) == IMessageBox::AnswerOk)
+            HandOff(host);
+        return;
     }
     if (!silent)
         host.msg->Show(QStringLiteral("There are no new updates for this application!"),

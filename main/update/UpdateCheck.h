@@ -14,10 +14,11 @@ namespace tessaly {
 
 // Everything the check needs from the main window.
 struct UpdateCheckHost {
-    // Fetches url into the file at path; true on success. The main window
-    // passes its HttpFetcher::DownloadFile with honourStopFlag false, so a
-    // stopped harvest does not hide an available update.
-    std::function<bool(const std::string& url, const std::string& path)> downloadFile;
+    // Fetches url into the file at path; true on success, else false with
+    // the reason in `failure` (shown to the user after a manual check). The
+    // main window passes its HttpFetcher::DownloadFile with honourStopFlag
+    // false, so a stopped harvest does not hide an available update.
+    std::function<bool(const std::string& url, const std::string& path, QString& failure)> downloadFile;
     IMessageBox* msg = nullptr;
     // Folder of the running main executable, where Updater is installed.
     std::string programDir;
@@ -25,7 +26,9 @@ struct UpdateCheckHost {
     // package manager owns them and the offer points there instead of
     // starting the Updater. ProgramFilesReplaceable(programDir) when empty.
     std::function<bool()> programFilesReplaceable;
-    // Starts a program without a shell; QProcess::startDetached when empty.
+    // Starts a program without a shell and says whether it started;
+    // QProcess::startDetached when empty. The main window closes only
+    // after a successful start.
     std::function<bool(const QString& program, const QStringList& args)> startDetached;
     std::function<void()> closeMainWindow;
 };
@@ -48,7 +51,9 @@ bool ProgramFilesReplaceable(const std::string& programDir,
                              const std::function<bool(const QString& path)>& ownedByPackage = {});
 
 // Runs one check. With silent set, nothing is shown unless an update is
-// offered (the start-up check).
+// offered (the start-up check). A manual check that could not fetch or read
+// the description says so ("Update check failed: <reason>"), rather than
+// that there is nothing new.
 void CheckForUpdates(bool silent, UpdateCheckHost& host);
 
 } // namespace tessaly

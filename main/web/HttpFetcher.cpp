@@ -1,21 +1,19 @@
 #include "HttpFetcher.h"
 
+#include "BlockingTransfer.h"
 #include "MarkupHelpers.h"
 
 #include <QAuthenticator>
-#include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <climits>
-#include <functional>
-#include <memory>
 
 namespace tessaly {
 
@@ -24,62 +22,6 @@ namespace {
 int ClampToInt(qint64 n)
 {
     return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n);
-}
-
-// Runs the application's events until the reply has finished: the window
-// stays responsive and the CPU idle while the transfer goes on.
-void WaitFor(QNetworkReply* reply)
-{
-    if (reply->isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool IsRedirect(const QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 300 && status < 400 && reply.attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
-}
-
-bool Succeeded(const QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply.error() == QNetworkReply::NoError && status >= 200 && status < 300;
-}
-
-// Anything but http(s) would let a page's link read local files through
-// Qt's file: and qrc: handlers.
-bool IsHttpUrl(const QUrl& url)
-{
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
-// Sends a GET and follows redirects itself, at most kMaxRedirects in a row.
-// Qt's built-in following (Qt 6.4) sent some hops twice to a server that
-// closes every connection. Nothing outlives a hop here: no open connection,
-// no cached proxy credentials (they come from the settings every time).
-// onHop wires up each reply before it is waited for; afterHop, run when it
-// has finished, says whether a redirect may still be followed. Gives the
-// last reply; a redirect there is one that was not followed.
-std::unique_ptr<QNetworkReply> GetFollowingRedirects(QNetworkAccessManager& client, QNetworkRequest request,
-                                                     const std::function<void(QNetworkReply&)>& onHop,
-                                                     const std::function<bool(QNetworkReply&)>& afterHop)
-{
-    for (int redirects = 0;; ++redirects) {
-        std::unique_ptr<QNetworkReply> reply(client.get(request));
-        onHop(*reply);
-        WaitFor(reply.get());
-        client.clearAccessCache();
-        if (!afterHop(*reply) || reply->error() != QNetworkReply::NoError || !IsRedirect(*reply) ||
-            redirects == HttpFetcher::kMaxRedirects)
-            return reply;
-        const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-        if (!IsHttpUrl(target))
-            return reply;
-        request.setUrl(target);
-    }
 }
 
 QByteArray DeclaredCharset(const QByteArray& contentType)
@@ -240,35 +182,36 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     bool ok = false;
     QByteArray received;
     QByteArray contentType;
-    if (goOn() && IsHttpUrl(request.url())) {
-        // A fetch started from inside another one's pump must not leave
-        // Disconnect aiming at a finished reply.
-        const QPointer<QNetworkReply> outer = inProgress_;
+    if (goOn()) {
+        BlockingTransfer transfer(*client_);
+        transfer.SetIdleTimeout(idleTimeoutMs_);
+        transfer.SetTimeLimit(pageTimeLimitMs_);
         bool begun = false;
-        const auto onHop = [&](QNetworkReply& reply) {
-            inProgress_ = &reply;
-            begun = false;
-            connect(&reply, &QNetworkReply::downloadProgress, this, [&](qint64 soFar, qint64 total) {
-                if (!begun) {
-                    begun = true;
-                    WorkBegin(total);
-                }
-                Work(soFar);
-            });
+        transfer.onHopStart = [&] { begun = false; };
+        transfer.onProgress = [&](qint64 soFar, qint64 total) {
+            if (!begun) {
+                begun = true;
+                WorkBegin(total);
+            }
+            Work(soFar);
         };
-        const auto afterHop = [&](QNetworkReply&) {
+        transfer.onHopEnd = [&] {
             if (begun)
                 WorkEnd();
-            return goOn();
         };
-        const std::unique_ptr<QNetworkReply> reply = GetFollowingRedirects(*client_, request, onHop, afterHop);
-        inProgress_ = outer;
-        lastResponse_.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        lastResponse_.retryAfter = reply->rawHeader("Retry-After").toStdString();
-        ok = Succeeded(*reply);
+        transfer.mayFollowRedirect = goOn;
+        // A fetch started from inside another one's pump must not leave
+        // Disconnect aiming at a finished transfer.
+        BlockingTransfer* const outer = current_;
+        current_ = &transfer;
+        TransferResult result = transfer.Get(request);
+        current_ = outer;
+        lastResponse_.httpStatus = result.httpStatus;
+        lastResponse_.retryAfter = result.retryAfter.toStdString();
+        ok = result.Ok();
         if (ok) {
-            received = reply->readAll();
-            contentType = reply->rawHeader("Content-Type");
+            received = std::move(result.body);
+            contentType = std::move(result.contentType);
         }
     }
 
@@ -287,7 +230,8 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     return true;
 }
 
-bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag)
+bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag,
+                               QString* failure)
 {
     QNetworkAccessManager client;  // its own cookies; gone with every way out
     client.setTransferTimeout(0);
@@ -295,48 +239,49 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
     ApplyProxy(client);
     const auto stopped = [&] { return honourStopFlag && stopRequested_; };
+    const auto fail = [failure](const QString& reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
     if (stopped())
-        return false;
+        return fail(QString::fromLatin1(kDownloadAbortedText));
 
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    // Unbuffered, so that a short write (disk full) fails the download at once.
+    const QString filePath = QString::fromStdString(path);
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QString text = QString::fromLatin1(kCannotCreateFileText).arg(QDir::toNativeSeparators(filePath),
+                                                                            file.errorString());
+        status_.SetMainStatus(text);
+        pump_.Pump();
+        return fail(text);
+    }
     status_.SetMainStatus(QString::fromLatin1(kGettingText));
 
-    const QNetworkRequest request = NewRequest(url, kDownloadUserAgent);
-    bool ok = false;
-    if (IsHttpUrl(request.url())) {
-        bool writeFailed = false;
-        // Only the body of the last hop goes into the file.
-        const auto drain = [&](QNetworkReply& reply) {
-            const QByteArray data = reply.readAll();
-            if (!writeFailed && !IsRedirect(reply) && file.write(data) < 0) {
-                writeFailed = true;
-                reply.abort();
-            }
-        };
-        const auto onHop = [&](QNetworkReply& reply) {
-            connect(&reply, &QNetworkReply::readyRead, &client, [&drain, hop = &reply] { drain(*hop); });
-        };
-        const auto afterHop = [&](QNetworkReply& reply) {
-            drain(reply);
-            return !writeFailed;
-        };
-        const std::unique_ptr<QNetworkReply> reply = GetFollowingRedirects(client, request, onHop, afterHop);
-        ok = Succeeded(*reply) && !writeFailed;
-    }
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    BlockingTransfer transfer(client);
+    transfer.SetIdleTimeout(idleTimeoutMs_);
+    // Only small files come this way (the update description).
+    transfer.SetTimeLimit(pageTimeLimitMs_);
+    // The file is closed, and removed unless complete.
+    const TransferResult result = transfer.GetToFile(NewRequest(url, kDownloadUserAgent), file);
 
-    if (!ok) {
-        status_.SetMainStatus(stopped() ? QString::fromLatin1(kDownloadAbortedText) : QString());
+    if (!result.Ok()) {
+        QString status;
+        QString reason = result.reason;
+        if (stopped()) {
+            status = reason = QString::fromLatin1(kDownloadAbortedText);
+        } else if (result.outcome == TransferOutcome::FileError) {
+            status = reason = QString::fromLatin1(kCannotWriteFileText).arg(QDir::toNativeSeparators(filePath),
+                                                                            result.reason);
+        }
+        status_.SetMainStatus(status);
         pump_.Pump();
-        file.remove();
-        return false;
+        return fail(reason);
     }
     if (stopped()) {
         status_.SetMainStatus(QString::fromLatin1(kDownloadAbortedText));
-        return false;
+        return fail(QString::fromLatin1(kDownloadAbortedText));
     }
     status_.SetMainStatus(QString::fromLatin1(kDownloadCompletedText));
     return true;
@@ -345,8 +290,14 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
 void HttpFetcher::Disconnect()
 {
     disconnected_ = true;
-    if (inProgress_)
-        inProgress_->abort();
+    if (current_)
+        current_->Abort();
+}
+
+void HttpFetcher::SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs)
+{
+    idleTimeoutMs_ = idleTimeoutMs;
+    pageTimeLimitMs_ = pageTimeLimitMs;
 }
 
 void HttpFetcher::WorkBegin(qint64 expectedBytes)

@@ -4,20 +4,19 @@
 // event loop, so the window keeps painting and Stop can abort a fetch.
 
 #include "AppSettings.h"
+#include "BlockingTransfer.h"
 #include "SharedCookieJar.h"
 #include "WebFetcher.h"
 #include "WindowHost.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 
 #include <string>
 
 class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkProxy;
-class QNetworkReply;
 class QNetworkRequest;
 
 namespace tessaly {
@@ -27,13 +26,16 @@ class HttpFetcher : public QObject, public IWebFetcher {
 public:
     static constexpr const char* kPageUserAgent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)";
     static constexpr const char* kDownloadUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 4.0)";
-    static constexpr int kMaxRedirects = 15;
+    static constexpr int kMaxRedirects = tessaly::kMaxRedirects;
 
     static constexpr const char* kGettingText = "Getting web resource...";
     static constexpr const char* kConnectionErrorText = "Connection error, check if you are connected and url exists.";
     static constexpr const char* kProcessAbortedText = "Proccess aborted by user.";
     static constexpr const char* kDownloadAbortedText = "Download aborted by user.";
     static constexpr const char* kDownloadCompletedText = "Download completed!";
+    // %1 the file, %2 the system's reason.
+    static constexpr const char* kCannotCreateFileText = "Cannot create the file %1: %2";
+    static constexpr const char* kCannotWriteFileText = "Cannot write the file %1: %2";
 
     // settings: proxy fields and ExportManually are read at every request.
     // stopRequested: the harvest's stop flag, read at the start of each
@@ -46,7 +48,9 @@ public:
     // The page at url, converted to UTF-8. Redirects are followed (http and
     // https, at most kMaxRedirects in a row). False (body untouched) on any
     // failure, with the reason in the status panel; nothing is sent while
-    // the stop flag is set.
+    // the stop flag is set. A page that sends nothing for the idle time-out,
+    // or is not complete within the page time limit, is a connection error,
+    // so the harvest goes on with the next ad.
     bool GetWebResource(const std::string& url, std::string& body) override;
     // The status and Retry-After of the last GetWebResource's response; an
     // error status fails the fetch as before, with the same status text.
@@ -57,12 +61,22 @@ public:
     // A failed transfer, or a file that cannot be created, leaves no file
     // behind. When the stop flag is set by the end, the file stays but the
     // result is false. honourStopFlag=false lets the update check download
-    // although a harvest was stopped.
-    bool DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag = true);
+    // although a harvest was stopped. The same time limits as for a page
+    // apply: only small files come this way. A file that cannot be created
+    // or written is named in the status panel with the reason; a network
+    // failure clears it. On failure `failure`, when given, says why
+    // ("Connection refused", "HTTP 404 Not Found", the file's error).
+    bool DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag = true,
+                      QString* failure = nullptr);
 
     // Aborts a GetWebResource transfer in progress at once (Stop, window
     // close). Does nothing to a download.
     void Disconnect();
+
+    // Milliseconds without a byte, and for a whole page or download, before
+    // a transfer fails; 0 switches a limit off. kTransferIdleTimeoutMs and
+    // kPageTransferLimitMs unless changed (tests shorten them).
+    void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs);
 
     // In memory; lives as long as the fetcher. Announces its changes, so
     // the browser can share it (CookieBridge).
@@ -95,10 +109,12 @@ private:
     IStatusBar& status_;
     IPump& pump_;
     QNetworkAccessManager* client_;       // shared by every GetWebResource
-    QPointer<QNetworkReply> inProgress_;  // the GetWebResource transfer Disconnect aborts
+    BlockingTransfer* current_ = nullptr;  // the GetWebResource transfer Disconnect aborts
     bool disconnected_ = false;           // Disconnect was called during this GetWebResource
     bool pumping_ = false;                // a progress handler's pump is running
     bool errorShown_ = false;             // the status panel holds this fetcher's error text
+    int idleTimeoutMs_ = kTransferIdleTimeoutMs;
+    int pageTimeLimitMs_ = kPageTransferLimitMs;
     FetchResponse lastResponse_;          // of the last GetWebResource
 };
 

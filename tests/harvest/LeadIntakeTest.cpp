@@ -1,4 +1,5 @@
 #include "LeadIntake.h"
+#include "ExportLine.h"
 #include "IntakeFakes.h"
 #include "MarkupHelpers.h"
 #include "TestSites.h"
@@ -76,31 +77,12 @@ TEST_F(IntakeTest, AutomaticExportPassesEveryAdOnWithoutChecks)
     for (std::size_t i = 0; i < ads.size(); ++i) {
         EXPECT_EQ(host.exports[i].folder, "/home/user/Documents");
         EXPECT_EQ(host.exports[i].baseName, "Results");
-        EXPECT_EQ(host.exports[i].line, LeadIntake::ExportLine(ads[i]));
+        EXPECT_EQ(host.exports[i].line, ExportLine(ads[i].Fields()));
     }
     EXPECT_TRUE(host.rows.empty());
     EXPECT_TRUE(host.panelTexts.empty());
     EXPECT_TRUE(session.Running);
     EXPECT_EQ(session.SeenUrls.size(), 1);
-}
-
-// A quote inside any field would end it early and shift the later columns.
-TEST(ExportLineTest, QuotesEveryFieldTrimsOnlyTheFreeTextOnes)
-{
-    LeadRecord r;
-    r.Category = " for sale ";
-    r.Location = "sf";
-    r.Headline = "  Sofa \"almost new\"  ";
-    r.Description = "Say \"hi\"";
-    r.Emails = " a.b@example.com,c@example.org ";
-    r.Phones = "415-555-0142,(415) 555-0188";
-    r.DatePosted = "<span class=\"d\">12 Marzo</span> ";
-    r.DetailsUrl = " http://x/1.html";
-    EXPECT_EQ(LeadIntake::ExportLine(r),
-              "\"for sale\",\"sf\",\"Sofa \xC2\xA8" "almost new\xC2\xA8\",\"Say \xC2\xA8hi\xC2\xA8\","
-              "\" a.b@example.com,c@example.org \",\"415-555-0142,(415) 555-0188\","
-              "\"<span class=\xC2\xA8" "d\xC2\xA8>12 Marzo</span> \",\" http://x/1.html\"");
-    EXPECT_EQ(LeadIntake::ExportLine(LeadRecord{}), "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"");
 }
 
 TEST_F(IntakeTest, BlankLinksAndDuplicatesAreSkippedSilently)

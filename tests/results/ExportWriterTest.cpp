@@ -2,6 +2,7 @@
 #include "LeadIntake.h"
 
 #include "FileSizeLimit.h"
+#include "TestSites.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(ExportFileTest, WritesBomHeaderAndOneQuotedLinePerRow)
     QString error;
     ASSERT_TRUE(WriteExportFile(path, model, &error)) << error.toStdString();
     EXPECT_EQ(ReadAll(path), kBom + kHeader +
-                                 "\"Jobs\",\"Rome\",\"Say \xC2\xA8hi\xC2\xA8\",\"Two\tlines\",\"a@b.it,c@d.it\","
+                                 "\"Jobs\",\"Rome\",\"Say \xC2\xA8hi\xC2\xA8\",\"Two lines\",\"a@b.it,c@d.it\","
                                  "\"06 1234\",\"05/03/2024\",\"http://x/1\"\r\n"
                                  "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"http://x/2\"\r\n");
 }
@@ -84,6 +85,48 @@ TEST(ExportFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
 
     EXPECT_FALSE(WriteExportFile(dir.filePath("missing/out.csv"), model, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The manual export and the automatic one (through lead intake, as a run
+// hands it over) write the same cleaned line: control bytes as spaces,
+// nothing lost after a NUL, formulas neutralised, phone lists untouched.
+TEST(ExportFileTest, BothExportsCleanControlBytesAndNeutraliseFormulas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const LeadRecord record{"=cmd|' /C calc'!A0", " Rome\r\n", "Line1\nLine2", std::string("Nul\0before\tafter", 17),
+                            "@evil.example", "+39 06 1234567, +1 (510) 555-0144", "-05/03/2024", "http://x/1\n"};
+    const std::string line = "\"'=cmd|' /C calc'!A0\",\"Rome\",\"Line1 Line2\",\"Nul before after\","
+                             "\"'@evil.example\",\"+39 06 1234567, +1 (510) 555-0144\",\"-05/03/2024\","
+                             "\"http://x/1 \"";
+
+    ResultsModel model;
+    model.AddRow(record);
+    const QString manual = dir.filePath("manual.csv");
+    ASSERT_TRUE(WriteExportFile(manual, model));
+    EXPECT_EQ(ReadAll(manual), kBom + kHeader + line + "\r\n");
+
+    struct Sink : IIntakeHost {
+        QDate StartDate() override { return {}; }
+        QDate EndDate() override { return {}; }
+        int AddResultRow(const LeadRecord&) override { return 0; }
+        void SetSecondaryPanel(const QString&) override {}
+        void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& l) override
+        {
+            EXPECT_TRUE(writer.AppendExportLine(folder, baseName, l, session));
+        }
+        AutoExportWriter writer;
+        HarvestSession session;
+    } sink;
+    sink.session.RunStamp = "run";
+    AppSettings settings;
+    settings.ExportAutomatic = true;
+    settings.ExportFolder = dir.path().toStdString();
+    LeadRecord harvested = record;
+    LeadIntake intake(sink.session, settings, sink);
+    EXPECT_EQ(intake.IntakeLead(harvested, tessaly::testing::SiteByKey("craigslist")), IntakeOutcome::Added);
+    EXPECT_EQ(ReadAll(AutoExportWriter::FilePath(settings.ExportFolder, "Results", "run")),
+              kBom + kHeader + line + "\r\n");
 }
 
 TEST(ExportedTextTest, CountsInDecimal)

@@ -1,3 +1,4 @@
+#include "ExportLine.h"
 // The commands with a real list view attached and a real message pump, as
 // the main window runs them.
 #include "ExportWriter.h"
@@ -118,7 +119,7 @@ TEST(ResultsViewTest, HugeFieldsAreShownCutAndExportedWhole)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     // The line of the whole record, headline and description uncut.
-    EXPECT_TRUE(written.contains(QByteArray::fromStdString(LeadIntake::ExportLine(lead))));
+    EXPECT_TRUE(written.contains(QByteArray::fromStdString(ExportLine(lead.Fields()))));
     EXPECT_TRUE(written.contains(QByteArray::fromStdString("\"" + lead.Headline + "\"")));
 }
 

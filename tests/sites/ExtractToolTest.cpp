@@ -46,6 +46,17 @@ TEST(ExtractToolTest, ReadsStandardInput)
     EXPECT_EQ(r.out.toStdString(), "\"Casa\",\"Roma\",\"Sedia\",\"\",\"\",\"\",\"05/03/2011\",\"\"\n");
 }
 
+// A line break in the text is a space, and a NUL loses nothing after it.
+TEST(ExtractToolTest, LineBreaksAndNulsBecomeSpacesInTheLine)
+{
+    const ToolRun r = Extract({QStringLiteral("bakeca"), QStringLiteral("-")},
+                              "<div class=\"breadcrumbs\"><strong>Roma</strong><strong>Casa</strong></div>"
+                              "<span class=\"postpreviewtitle\">Line1\nLine2</span><strong>05/03/2011</strong>"
+                              "<div class=\"text\">" + QByteArray("Nul\0before", 10) + "\r\nafter</div> ");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "\"Casa\",\"Roma\",\"Line1 Line2\",\"Nul before after\",\"\",\"\",\"05/03/2011\",\"\"\n");
+}
+
 TEST(ExtractToolTest, ListingPrintsTheDetailsUrls)
 {
     const ToolRun r = Extract({QStringLiteral("craigslist"), Sample(QStringLiteral("craigslist/fuo/index200.html")),

@@ -79,9 +79,9 @@ protected:
         host_.programFilesReplaceable = [] { return true; };
         // The main window's fetcher, as the window wires it: a harvest
         // stopped by the user must not hide an update.
-        host_.downloadFile = [this](const std::string& url, const std::string& path) {
+        host_.downloadFile = [this](const std::string& url, const std::string& path, QString& failure) {
             downloads_.push_back(path);
-            return fetcher_.DownloadFile(url, path, /*honourStopFlag=*/false);
+            return fetcher_.DownloadFile(url, path, /*honourStopFlag=*/false, &failure);
         };
         host_.startDetached = [this](const QString& program, const QStringList& args) {
             started_.push_back({program, args});
@@ -148,8 +148,7 @@ TEST_F(UpdateCheckTest, NothingNewerIsNotOffered)
         {"empty value", 200, "[APPLICATION]\r\nVersion=\r\n"},
         {"no Version key", 200, "[APPLICATION]\r\nName=Tessaly\r\n"},
         {"other section only", 200, "[QUORIN]\r\nVersion=9.0\r\n"},
-        {"missing description", 404, "not found"},
-        {"server error", 500, "oops"},
+        {"not an INI file", 200, "<html>hello</html>"},
     };
     for (const Case& c : cases) {
         for (const bool silent : {false, true}) {
@@ -182,13 +181,71 @@ TEST_F(UpdateCheckTest, NothingNewerIsNotOffered)
     EXPECT_EQ(closed_, 0);
 }
 
-TEST_F(UpdateCheckTest, UnreachableServerIsLikeNoUpdate)
+// A manual check that could not get or read the description says why
+// instead of "no new updates"; the start-up check stays silent.
+TEST_F(UpdateCheckTest, ACheckThatCannotGetTheDescriptionSaysWhy)
 {
-    qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/tessaly/");
-    tessaly::CheckForUpdates(false, host_);
-    ASSERT_EQ(msg_.shown.size(), 1u);
-    EXPECT_EQ(msg_.shown[0].text, kNoUpdates);
-    EXPECT_TRUE(TempFolderEntries().isEmpty());
+    const auto realDownload = host_.downloadFile;
+    // Puts a folder where the description should go, as if the download
+    // had produced something that is not a readable file.
+    const auto folderInstead = [](const std::string&, const std::string& path, QString&) {
+        const QString p = QString::fromStdString(path);
+        return QFile::remove(p) && QDir().mkdir(p);
+    };
+    // The download's file cannot be created.
+    const auto folderFirst = [&](const std::string& url, const std::string& path, QString& failure) {
+        const QString p = QString::fromStdString(path);
+        QFile::remove(p);
+        QDir().mkdir(p);
+        return realDownload(url, path, failure);
+    };
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray baseUrl;  // empty: the loopback server
+        std::function<bool(const std::string&, const std::string&, QString&)> download;
+        QString textStart;
+    };
+    const Case cases[] = {
+        {"missing description", 404, {}, realDownload, "Update check failed: HTTP 404 Not Found"},
+        {"server error", 500, {}, realDownload, "Update check failed: HTTP 500 Internal Server Error"},
+        {"unreachable server", 200, "http://127.0.0.1:1/tessaly/", realDownload,
+         "Update check failed: Connection refused"},
+        {"unreadable description", 200, {}, folderInstead,
+         "Update check failed: the update description cannot be read ("},
+        {"file cannot be created", 200, {}, folderFirst, "Update check failed: Cannot create the file "},
+        {"download without a reason", 200, {}, [](const std::string&, const std::string&, QString&) { return false; },
+         "Update check failed: the update description could not be downloaded"},
+    };
+    for (const Case& c : cases) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (silent ? " (silent)" : " (manual)"));
+            ServeVersionLine("Version=9.0");
+            response_.status = c.status;
+            qputenv("TESSALY_UPDATE_URL", c.baseUrl.isEmpty() ? server_.BaseUrl() + "/tessaly/" : c.baseUrl);
+            host_.downloadFile = c.download;
+            msg_.shown.clear();
+
+            tessaly::CheckForUpdates(silent, host_);
+
+            if (silent) {
+                EXPECT_TRUE(msg_.shown.empty());
+            } else {
+                ASSERT_EQ(msg_.shown.size(), 1u);
+                EXPECT_TRUE(msg_.shown[0].text.startsWith(c.textStart)) << msg_.shown[0].text.toStdString();
+                EXPECT_EQ(msg_.shown[0].kind, IMessageBox::Warning);
+                EXPECT_EQ(msg_.shown[0].buttons, IMessageBox::Ok);
+            }
+            // Only the folders the fakes made may remain.
+            for (const QString& entry : TempFolderEntries()) {
+                const QFileInfo left(tempRoot_.filePath(entry));
+                EXPECT_TRUE(left.isDir()) << entry.toStdString();
+                left.isDir() ? QDir(left.filePath()).removeRecursively() : QFile::remove(left.filePath());
+            }
+        }
+    }
+    EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(closed_, 0);
 }
 
 TEST_F(UpdateCheckTest, NewerVersionIsOfferedAsWrittenAndDeclinedSilently)
@@ -244,11 +301,45 @@ TEST_F(UpdateCheckTest, DecliningTheCloseQuestionKeepsRunning)
 TEST_F(UpdateCheckTest, FailedDownloadLeavesNoReservationBehind)
 {
     ServeVersionLine("Version=9.0");
-    host_.downloadFile = [](const std::string&, const std::string&) { return false; };
+    host_.downloadFile = [](const std::string&, const std::string&, QString& failure) {
+        failure = "HTTP 403 Forbidden";
+        return false;
+    };
     tessaly::CheckForUpdates(false, host_);
     ASSERT_EQ(msg_.shown.size(), 1u);
-    EXPECT_EQ(msg_.shown[0].text, kNoUpdates);
+    EXPECT_EQ(msg_.shown[0].text, "Update check failed: HTTP 403 Forbidden");
     EXPECT_TRUE(TempFolderEntries().isEmpty());
+}
+
+// The window closes for the update only when the Updater really started.
+TEST_F(UpdateCheckTest, AnUpdaterThatDoesNotStartKeepsTheWindowOpenAndSaysSo)
+{
+    InstallUpdater();
+    ServeVersionLine("Version=2.1");
+    const QString updater = programDir_.filePath("Updater");
+
+    // As the host reports it.
+    host_.startDetached = [this](const QString& program, const QStringList& args) {
+        started_.push_back({program, args});
+        return false;
+    };
+    tessaly::CheckForUpdates(false, host_);
+    ASSERT_EQ(msg_.shown.size(), 3u);
+    EXPECT_EQ(msg_.shown[2].text, "The updater module could not be started: " + updater);
+    EXPECT_EQ(msg_.shown[2].kind, IMessageBox::Warning);
+    EXPECT_EQ(msg_.shown[2].buttons, IMessageBox::Ok);
+    EXPECT_EQ(started_.size(), 1u);
+    EXPECT_EQ(closed_, 0);
+
+    // The real start, of an Updater without execute permission.
+    msg_.shown.clear();
+    host_.startDetached = nullptr;
+    QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    tessaly::CheckForUpdates(false, host_);
+    ASSERT_EQ(msg_.shown.size(), 3u);
+    EXPECT_TRUE(msg_.shown[2].text.startsWith("The updater module could not be started: " + updater + " ("))
+        << msg_.shown[2].text.toStdString();
+    EXPECT_EQ(closed_, 0);
 }
 
 // Waits, with the event loop running, until the file exists or a generous

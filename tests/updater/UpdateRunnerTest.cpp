@@ -292,6 +292,53 @@ TEST_F(UpdateRunnerTest, RedirectIsFollowed)
     EXPECT_EQ(tessaly::test::ReadFile(started_[0]), "payload");
 }
 
+// The limits, shortened: a silent or never-ending description fails the run
+// like a broken connection; the installer has no overall limit.
+TEST_F(UpdateRunnerTest, StalledTransfersEndWithTheConnectionErrorButAnInstallerMayTakeItsTime)
+{
+    const auto trickle = [](const QByteArray& body) {
+        HttpResponse response = HttpResponse::Text(200, body, "text/plain");
+        response.chunkSize = 1;
+        response.chunkDelayMs = 100;
+        return response;
+    };
+    const QByteArray offer = Description("QUORIN", "2.5", "dl/setup.sh", "setup.sh");
+    const QByteArray installer = "#!/bin/sh\n# slow\n";  // about 1.7 s at one byte per 100 ms
+    struct Case {
+        const char* name;
+        HttpResponse description;
+        HttpResponse download;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"description never answers", HttpResponse::Silent(), {}, {kChecking, kConnectionError}},
+        {"description trickles for ever", trickle(QByteArray(1000000, ';')), {}, {kChecking, kConnectionError}},
+        {"installer never answers", HttpResponse::Text(200, offer), HttpResponse::Silent(),
+         {kChecking, "Downloading version 2.5...", kConnectionError}},
+        {"installer trickles past the description's limit", HttpResponse::Text(200, offer), trickle(installer),
+         {kChecking, "Downloading version 2.5...", kCompleted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_ = FakeView();
+        started_.clear();
+        routes_["/upd/quorinupdate.inf"] = c.description;
+        routes_["/upd/dl/setup.sh"] = c.download;
+        auto runner = MakeRunner("B");
+        runner->SetTransferLimits(1000, 700);
+        runner->Run();
+        EXPECT_EQ(view_.log, c.log);
+        const bool completed = c.log.last() == kCompleted;
+        EXPECT_EQ(started_.size(), completed ? 1 : 0);
+        if (completed) {
+            EXPECT_EQ(tessaly::test::ReadFile(updaterDir_.filePath("setup.sh")), installer);
+        } else {
+            EXPECT_TRUE(tessaly::test::Entries(updaterDir_.path()).isEmpty())
+                << tessaly::test::Entries(updaterDir_.path()).join(", ").toStdString();
+        }
+    }
+}
+
 TEST_F(UpdateRunnerTest, StopDuringTheDownloadDeletesThePartialFile)
 {
     const QString target = updaterDir_.filePath("setup.sh");
@@ -394,6 +441,104 @@ TEST_F(UpdateRunnerTest, FilesThatCannotBeCreatedEndTheRunWithoutADownload)
     EXPECT_EQ(view_.log, QStringList({kChecking, "Cannot create the file: " + missing}));
     EXPECT_TRUE(server_.Requests().isEmpty());
     EXPECT_TRUE(started_.isEmpty());
+}
+
+TEST_F(UpdateRunnerTest, AProgramThatDoesNotStartIsLoggedAndTheWindowStaysOpen)
+{
+    const QString target = updaterDir_.filePath("setup.sh");
+    routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, Description("QUORIN", "2.5", "setup.sh", "setup.sh"));
+
+    // As the starter reports it.
+    routes_["/upd/setup.sh"] = HttpResponse::Text(200, "#!/bin/sh\n");
+    auto runner = MakeRunner("B");
+    runner->SetProgramStarter([](const QString&) { return false; });
+    runner->Run();
+    EXPECT_EQ(view_.log, QStringList({kChecking, "Downloading version 2.5...", kCompleted,
+                                      "Cannot start the downloaded program: " + target}));
+    EXPECT_EQ(view_.closed, 0);
+    EXPECT_FALSE(view_.stopEnabled);
+    EXPECT_TRUE(QFileInfo::exists(target));
+
+    // The real start of a file that is no program.
+    view_ = FakeView();
+    routes_["/upd/setup.sh"] = HttpResponse::Text(200, "not a program\n");
+    MakeRunner("B", 2.02f, /*recordStarts=*/false)->Run();
+    ASSERT_EQ(view_.log.size(), 4);
+    EXPECT_EQ(view_.log[2], kCompleted);
+    EXPECT_TRUE(view_.log[3].startsWith("Cannot start the downloaded program: " + target + " ("))
+        << view_.log[3].toStdString();
+    EXPECT_EQ(view_.closed, 0);
+    EXPECT_FALSE(view_.stopEnabled);
+}
+
+TEST_F(UpdateRunnerTest, AnEmptySourcePathIsRefused)
+{
+    for (const char* kind : {"A", "B"}) {
+        SCOPED_TRACE(kind);
+        view_ = FakeView();
+        server_.ClearRequests();
+        routes_["/upd/mainappupdate.inf"] = HttpResponse::Text(200, Description("APPLICATION", "2.5", "", "setup.sh"));
+        routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, Description("QUORIN", "2.5", " ", "setup.sh"));
+        MakeRunner(kind)->Run();
+        EXPECT_EQ(view_.log, QStringList({kChecking, "Downloading version 2.5...", "Refused source path: "}));
+        EXPECT_EQ(server_.Requests().size(), 1);
+        EXPECT_FALSE(view_.stopEnabled);
+        EXPECT_EQ(view_.closed, 0);
+    }
+    EXPECT_TRUE(started_.isEmpty());
+    EXPECT_TRUE(tessaly::test::Entries(tempRoot_.path()).isEmpty())
+        << tessaly::test::Entries(tempRoot_.path()).join(", ").toStdString();
+}
+
+// The application's description is a temporary file; no way out of a run
+// leaves it behind.
+TEST_F(UpdateRunnerTest, TheTemporaryDescriptionGoesOnEveryPath)
+{
+    HttpResponse slow = HttpResponse::Text(200, Description("APPLICATION", "9.0", "s", "s") + QByteArray(32 * 1024, ';'));
+    slow.chunkDelayMs = 5;
+    struct Case {
+        const char* name;
+        HttpResponse description;
+        HttpResponse download;
+        bool stopInTheFirstFetch;
+        bool startFails;
+        QString lastLine;
+    };
+    const auto offer = [](const QByteArray& source, const QByteArray& target) {
+        return HttpResponse::Text(200, Description("APPLICATION", "2.5", source, target));
+    };
+    const HttpResponse program = HttpResponse::Text(200, "#!/bin/sh\n");
+    const Case cases[] = {
+        {"nothing newer", HttpResponse::Text(200, Description("APPLICATION", "1.0", "s", "s")), {}, false, false,
+         kNoUpdates},
+        {"description missing", HttpResponse::Text(404, "no"), {}, false, false, kConnectionError},
+        {"stopped", slow, {}, true, false, kStopped},
+        {"target refused", offer("s", "../s"), {}, false, false, "Refused target path: ../s"},
+        {"source refused", offer("", "s"), {}, false, false, "Refused source path: "},
+        {"download missing", offer("s", "s"), HttpResponse::Text(404, "no"), false, false, kConnectionError},
+        {"started", offer("s", "s"), program, false, false, kCompleted},
+        {"not started", offer("s", "s"), program, false, true, "Cannot start the downloaded program: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_ = FakeView();
+        routes_["/upd/mainappupdate.inf"] = c.description;
+        routes_["/upd/s"] = c.download;
+        auto runner = MakeRunner("A");
+        if (c.startFails)
+            runner->SetProgramStarter([](const QString&) { return false; });
+        if (c.stopInTheFirstFetch)
+            view_.onGauge = [&](qint64 value, qint64) {
+                if (value > 0 && !runner->AbortRequested())
+                    runner->Stop();
+            };
+        runner->Run();
+        ASSERT_FALSE(view_.log.isEmpty());
+        EXPECT_TRUE(view_.log.last().startsWith(c.lastLine)) << view_.log.last().toStdString();
+        const QStringList descriptions =
+            QDir(tempRoot_.path()).entryList({"*.inf"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(descriptions.isEmpty()) << descriptions.join(", ").toStdString();
+    }
 }
 
 TEST(TargetPathTest, RelativePathsInsideTheFolderAreCleaned)

@@ -2,6 +2,7 @@
 
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
+#include "FileSizeLimit.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
@@ -582,6 +583,66 @@ TEST_F(FetcherTest, ProxySettingsAreReadAtEveryRequest)
     EXPECT_EQ(server.Requests().size(), 1);
 }
 
+// ---- time limits (shortened) -------------------------------------------------
+
+HttpResponse TrickleBody(int bytes)
+{
+    HttpResponse response = HttpResponse::Text(200, QByteArray(bytes, 't'));
+    response.chunkSize = 1;
+    response.chunkDelayMs = 100;
+    return response;
+}
+
+TEST_F(FetcherTest, APageThatHangsOrNeverEndsIsAConnectionErrorAndTheHarvestGoesOn)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        int idleMs;
+        int limitMs;
+    };
+    const Case cases[] = {
+        {"accepts and never answers", HttpResponse::Silent(), 300, 0},
+        {"trickles a byte every 100 ms for ever", TrickleBody(1000000), 1000, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fetcher.SetTransferLimits(c.idleMs, c.limitMs);
+        respond = [&c](const HttpRequest& request) {
+            return request.path == "/next" ? HttpResponse::Text(200, "next ad") : c.response;
+        };
+        window.log.clear();
+
+        std::string body = "untouched";
+        EXPECT_FALSE(fetcher.GetWebResource(Url("/stuck"), body));
+        EXPECT_EQ(body, "untouched");
+        EXPECT_EQ(window.Statuses(), (QStringList{kGetting, kConnectionError}));
+
+        ASSERT_TRUE(fetcher.GetWebResource(Url("/next"), body));
+        EXPECT_EQ(body, "next ad");
+    }
+}
+
+TEST_F(FetcherTest, APageThatTricklesPastTheIdleTimeOutIsStillAlive)
+{
+    // Two seconds for the page, never a second without a byte.
+    fetcher.SetTransferLimits(1000, 0);
+    respond = [](const HttpRequest&) { return TrickleBody(20); };
+    std::string body;
+    ASSERT_TRUE(fetcher.GetWebResource(Url("/trickle"), body));
+    EXPECT_EQ(body, std::string(20, 't'));
+}
+
+TEST_F(FetcherTest, ADownloadThatHangsLeavesNoFile)
+{
+    fetcher.SetTransferLimits(300, 0);
+    respond = [](const HttpRequest&) { return HttpResponse::Silent(); };
+    const QString path = FilePath("update.inf");
+    EXPECT_FALSE(fetcher.DownloadFile(Url("/update.inf"), path.toStdString(), false));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(window.Statuses(), (QStringList{kGetting, ""}));
+}
+
 // ---- text ------------------------------------------------------------------
 
 TEST_F(FetcherTest, ConvertsTheBodyByTheDeclaredCharset)
@@ -692,15 +753,73 @@ TEST_F(FetcherTest, ADownloadAnsweredWithAnErrorLeavesNoFile)
     EXPECT_EQ(window.Statuses(), (QStringList{kGetting, ""}));
 }
 
-TEST_F(FetcherTest, ADownloadWhoseFileCannotBeCreatedFailsWithoutARequest)
+TEST_F(FetcherTest, ADownloadWhoseFileCannotBeCreatedSaysSoWithoutARequest)
 {
     const QString path = FilePath("no/such/folder/f.txt");
 
-    EXPECT_FALSE(fetcher.DownloadFile(Url("/f.txt"), path.toStdString()));
+    QString failure;
+    EXPECT_FALSE(fetcher.DownloadFile(Url("/f.txt"), path.toStdString(), true, &failure));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(window.log.isEmpty());
+    ASSERT_EQ(window.log.size(), 2);
+    EXPECT_TRUE(window.log[0].startsWith("status:Cannot create the file " + path + ": ")) << window.log[0].toStdString();
+    EXPECT_GT(window.log[0].size(), QString("status:Cannot create the file " + path + ": ").size());  // the reason
+    EXPECT_EQ(window.log[1], "pump");
+    EXPECT_EQ(failure, window.Statuses().front());
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(FetcherTest, ADownloadWhoseFileCannotBeWrittenSaysSoAndLeavesNoFile)
+{
+    respond = [](const HttpRequest&) { return HttpResponse::Text(200, QByteArray(200000, 'w'), "text/plain"); };
+    const QString path = FilePath("big.txt");
+    QString failure;
+    bool ok = true;
+    {
+        testing::FileSizeLimit limit(64 * 1024);
+        ok = fetcher.DownloadFile(Url("/big.txt"), path.toStdString(), true, &failure);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(window.Statuses().size(), 2);
+    EXPECT_EQ(window.Statuses()[0], kGetting);
+    EXPECT_TRUE(window.Statuses()[1].startsWith("Cannot write the file " + path + ": "))
+        << window.Statuses()[1].toStdString();
+    EXPECT_EQ(failure, window.Statuses()[1]);
+}
+
+TEST_F(FetcherTest, AFailedDownloadSaysWhyToItsCaller)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/f";
+    closed.close();
+    struct Case {
+        const char* name;
+        std::string url;
+        HttpResponse response;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"not found", Url("/f"), HttpResponse::Text(404, "no"), "HTTP 404 Not Found"},
+        {"server error", Url("/f"), HttpResponse::Text(500, "no"), "HTTP 500 Internal Server Error"},
+        {"refused", refused, {}, "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        respond = [&c](const HttpRequest&) { return c.response; };
+        window.log.clear();
+        QString failure;
+        EXPECT_FALSE(fetcher.DownloadFile(c.url, FilePath("f.txt").toStdString(), true, &failure));
+        EXPECT_EQ(failure, c.failure);
+        // The status panel stays as it was for network failures.
+        EXPECT_EQ(window.Statuses(), (QStringList{kGetting, ""}));
+    }
+    // Stopped before it began.
+    stop = true;
+    QString failure;
+    EXPECT_FALSE(fetcher.DownloadFile(Url("/f"), FilePath("f.txt").toStdString(), true, &failure));
+    EXPECT_EQ(failure, kDownloadAborted);
 }
 
 TEST_F(FetcherTest, StopDuringADownloadKeepsTheFileButReportsAbort)

@@ -9,7 +9,7 @@
 //     per line;
 //   --rewrite: with --listing, the page is ordinary markup (as a server sends
 //     it); it is first rewritten into the browser's old serialisation.
-#include "LeadIntake.h"
+#include "ExportLine.h"
 #include "PageText.h"
 #include "SiteRegistry.h"
 
@@ -111,6 +111,8 @@ int main(int argc, char** argv)
     }
     tessaly::LeadRecord record;
     adapter->ParseDetailsPage(page, record);
-    std::printf("%s\n", tessaly::LeadIntake::ExportLine(record).c_str());
+    // Written by length: "%s" would end the line at the first NUL.
+    const std::string line = tessaly::ExportLine(record.Fields()) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     return 0;
 }

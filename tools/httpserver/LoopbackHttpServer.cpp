@@ -72,6 +72,8 @@ private:
 
     void Answer(const HttpResponse& response)
     {
+        if (response.silent)
+            return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) + "\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
@@ -145,6 +147,13 @@ HttpResponse HttpResponse::Redirect(const QByteArray& location, int status)
     HttpResponse r;
     r.status = status;
     r.headers.append({"Location", location});
+    return r;
+}
+
+HttpResponse HttpResponse::Silent()
+{
+    HttpResponse r;
+    r.silent = true;
     return r;
 }
 

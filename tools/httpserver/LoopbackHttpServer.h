@@ -36,10 +36,14 @@ struct HttpResponse {
     // Close the connection after this many body bytes (a broken transfer);
     // -1 sends the whole body.
     qint64 dropAfter = -1;
+    // Read the request and never answer, keeping the connection open (a
+    // server that hangs).
+    bool silent = false;
 
     static HttpResponse Text(int status, const QByteArray& body,
                              const QByteArray& contentType = "text/html; charset=utf-8");
     static HttpResponse Redirect(const QByteArray& location, int status = 302);
+    static HttpResponse Silent();
 };
 
 class LoopbackHttpServer : public QObject {
