@@ -18,9 +18,12 @@ void ClearUrlCache();
 
 // Sends the browser's requests through the proxy the fetcher uses
 // (HttpFetcher::ProxyFor), credentials included, or straight out when the
-// proxy is off: the web engine takes the application's proxy, read afresh
-// for its next request. A page handed to the user when a site refuses the
-// fetcher must come from the address the fetcher's requests come from.
+// proxy is off: the web engine takes the application's proxy. It reads it
+// lazily: a request after a change makes it look, the requests after that
+// follow it (set before the first page, it holds from the start). A page
+// handed to the user when a site refuses the fetcher must come from the
+// address the fetcher's requests come from. Loopback addresses always go
+// direct in the engine.
 void ApplyBrowserProxy(const AppSettings& settings);
 
 class BrowserView : public QWebEngineView, public IBrowser {
