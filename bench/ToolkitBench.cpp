@@ -3,6 +3,7 @@
 // a 10 MB listing page walked marker by marker, and hostile inputs for the
 // contact matchers.
 #include "ContactExtraction.h"
+#include "DesktopHelpers.h"
 #include "MarkupHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -293,5 +294,18 @@ void BM_Toolkit_EmailsLocalRunThenAt(benchmark::State& state)
     SetBytes(state, text.size());
 }
 BENCHMARK(BM_Toolkit_EmailsLocalRunThenAt)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// WaitMs must sleep in the event dispatcher, not spin: the CPU column should
+// stay near zero while the real time is the wait itself.
+void BM_WaitMsCpu(benchmark::State& state)
+{
+    for (auto _ : state)
+        tessaly::WaitMs(int(state.range(0)));
+}
+BENCHMARK(BM_WaitMsCpu)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

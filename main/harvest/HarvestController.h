@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -51,8 +52,20 @@ public:
 bool IsListingPageComplete(int siteIndex, const std::string& pageText);
 NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar);
 
+// The form under which listing-page addresses are compared: parsed leniently,
+// without its fragment, with "." and ".." segments resolved and runs of '/'
+// in the path made one (servers read them as one). Empty for an empty text.
+QString ListingPageKey(const QUrl& address);
+QString ListingPageKey(const std::string& address);
+
 // "<short date> <long time>" with ':' and '/' replaced by '-'.
 std::string MakeRunStamp(const QDateTime& now);
+
+inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";
+
+// The status text of a completed run: the completion message, followed by
+// how many ads were kept with an unreadable date when there were any.
+QString RunCompletedStatus(int unreadableDates);
 
 // What the status bar says while a run is paused on a refused ad: why
 // ("HTTP 429", or "challenge page" for one that came with a success
@@ -93,6 +106,9 @@ public:
     void BeforeDetailsFetch();
 
     bool IsPageComplete(const std::string& pageText);
+    // True when the run goes on polling (the browser was sent to the next
+    // page); false on the last page, without a run, or after a Stop during
+    // the blank page or the pause before the next page.
     bool GoToNextPage(const std::string& pageText);
 
     // A second of a paused run's Retry-After countdown; at 0 the run
@@ -115,6 +131,17 @@ private:
     // the refused ad.
     void Resume();
     void ShowPauseStatus();
+    // Stop was pressed (or the window closed): nothing more may happen in
+    // this run, no tick, no fetch, no navigation.
+    bool Stopped() const;
+    // The normal end of a run: last page reached or intake ended it.
+    void FinishRun();
+    // Notes the page the browser shows as harvested in this run; false when
+    // this run harvested it already (same address or same ads).
+    bool RecordListingPage(const std::string& pageText);
+    // Whether a next-page link leads to the page shown or to a page this run
+    // harvested already.
+    bool LeadsBack(const std::string& address, const std::string& link, const std::string& target) const;
 
     HarvestSession& session_;
     IBrowser& browser_;
@@ -129,7 +156,5 @@ private:
     QTimer countdownTimer_;
     int secondsLeft_ = 0;
 };
-
-inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";
 
 } // namespace tessaly

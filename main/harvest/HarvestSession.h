@@ -39,6 +39,12 @@ struct HarvestSession {
     // constant time however long a run gets. Not reset between runs.
     QSet<QByteArray> SeenUrls;
     std::string LastNextUrl;
+    // The listing pages harvested in the current run, by address (see
+    // ListingPageKey) and by a digest of their ads; reset by Get Data. A run
+    // never harvests a page twice, so a next-page link back to one of them
+    // ends the run instead of looping.
+    QSet<QString> HarvestedPages;
+    QSet<QByteArray> HarvestedContents;
     std::string RunStamp;
     int ExportedCount = 0;
     // Set by the listing walk when the site refuses an ad; nothing is
@@ -50,6 +56,9 @@ struct HarvestSession {
     // Set when a paused run resumes: the next walk of its listing page
     // begins at the refused ad, skipping the ones done before it.
     std::optional<PausePoint> ResumeAt;
+    // Ads of the current run kept with a date text no parser could read;
+    // reset by Get Data, told to the user when the run completes.
+    int UnreadableDates = 0;
 
     bool HasSeen(const std::string& detailsUrl) const;
     void Remember(const std::string& detailsUrl);

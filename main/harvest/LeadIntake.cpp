@@ -34,7 +34,16 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
     // their own answer for an empty text.
     const bool dated = site.HasPostDate(record.DatePosted);
     if (dated) {
-        const QDate posted = site.ReadPostDate(record.DatePosted, clock_.Today());
+        QDate posted;
+        try {
+            posted = site.ReadPostDate(record.DatePosted, clock_.Today());
+        } catch (const ConversionError&) {
+            // One ad with a date text nobody can read ("yesterday afternoon",
+            // a garbled page) must not halt the run: it cannot be held
+            // against the interval, so it is kept as found and counted for
+            // the end-of-run message.
+            ++session_.UnreadableDates;
+        }
         if (posted.isValid()) {
             if (posted < start) {
                 session_.Running = false;

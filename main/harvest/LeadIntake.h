@@ -22,7 +22,8 @@ public:
                const Clock& clock = Clock::System());
 
     // site: the adapter of the site the ad comes from, for its date reading.
-    // May throw ConversionError from the site's date parser.
+    // An ad whose date text the site cannot read is kept with that text and
+    // counted in the session's UnreadableDates.
     IntakeOutcome IntakeLead(LeadRecord& record, const ISiteDates& site);
 
 private:

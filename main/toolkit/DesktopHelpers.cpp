@@ -111,7 +111,13 @@ void WaitMs(int ms)
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(static_cast<int>(left));
-        loop.exec();
+        if (loop.exec() == -1) {
+            // The application is quitting, and an event loop started now
+            // returns at once; waiting in the dispatcher itself keeps events
+            // and timers flowing without spinning.
+            while (timer.isActive())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 }
 

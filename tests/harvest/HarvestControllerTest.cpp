@@ -1,4 +1,6 @@
 #include "HarvestController.h"
+#include "IntakeFakes.h"
+#include "LeadIntake.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WindowFakes.h"
@@ -8,6 +10,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -28,9 +31,17 @@ public:
     std::vector<std::string> navigations;
     int stops = 0;
     int blanks = 0;
+    int reads = 0;
     std::function<void()> onBlank;
+    std::function<void()> onRead;
 
-    std::string ReadPageHtml() override { return page; }
+    std::string ReadPageHtml() override
+    {
+        ++reads;
+        if (onRead)
+            onRead();
+        return page;
+    }
     void Navigate(const std::string& url) override { navigations.push_back(url); }
     void StopLoading() override { ++stops; }
     void BlankAndWait() override
@@ -169,7 +180,7 @@ TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
     }
 }
 
-TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
+TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpOrHttpsLinksDoNot)
 {
     struct Case {
         std::string link;
@@ -179,6 +190,12 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
         {"./search?p=2", "http://bp/search/search?p=2"},
         {"HTTP://other/p2", "HTTP://other/p2"},
         {"Http://other/p3", "Http://other/p3"},
+        {"https://other/p4", "https://other/p4"},
+        {"HTTPS://other/p5", "HTTPS://other/p5"},
+        {" https://other/p6", " https://other/p6"},
+        // Relative, though an address stands in its query.
+        {"/go?to=http://other/p7", "http://bp/search/go?to=http://other/p7"},
+        {"mailto:x@y.z", "http://bp/searchmailto:x@y.z"},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -195,15 +212,127 @@ TEST(NextPageNavigation, RelativeLinksGetTheBaseAndHttpInAnyCaseDoesNot)
     }
 }
 
-TEST(NextPageNavigation, SameLinkAsLastTimeDoesNotNavigate)
+TEST(NextPageNavigation, ALinkFollowedInAnEarlierRunIsFollowedAgain)
 {
     Rig rig;
     rig.window.site = kBakeca;
+    rig.window.address = "http://b/1";
     rig.session.Running = true;
     rig.session.LastNextUrl = "http://b/2";  // carried over from an earlier run
     EXPECT_TRUE(rig.controller.GoToNextPage("<A href=\"http://b/2\">Pagina successiva</A>"));
-    EXPECT_TRUE(rig.browser.navigations.empty());
-    EXPECT_EQ(rig.browser.blanks, 0);
+    EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://b/2"});
+}
+
+TEST(ListingPageKey, ComparesAddressesTheWayServersReadThem)
+{
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://h/sss/index.html#top", "http://h/sss/index.html", true},
+        {"HTTP://H/sss/index.html", "http://h/sss/index.html", true},
+        {" http://h/sss/index.html\t", "http://h/sss/index.html", true},
+        {"http://bp/list//?page=2", "http://bp/list/?page=2", true},
+        {"http://h/sss/./x/../index.html", "http://h/sss/index.html", true},
+        {"http://h/sss/index.html", "http://h/SSS/index.html", false},
+        {"http://bp/list/?page=2", "http://bp/list/?page=3", false},
+        {"http://bp/list/?page=2", "https://bp/list/?page=2", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListingPageKey(c.a) == ListingPageKey(c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_TRUE(ListingPageKey(std::string(" ")).isEmpty());
+}
+
+// A Craigslist listing page: ads 1.html, 2.html, ... and a next-page link
+// (none when `next` is null).
+std::string Listing(std::vector<int> ads, const char* next)
+{
+    std::string page = "<BLOCKQUOTE>";
+    for (int ad : ads)
+        page += "<A href=\"http://h/sss/" + std::to_string(ad) + ".html\">ad</A>";
+    page += "</BLOCKQUOTE>";
+    if (next)
+        page += std::string("<FONT><A href=\"") + next + "\">next</A></FONT>";
+    return page + "<DIV id=footer></DIV>";
+}
+
+TEST(HarvestRun, NoRunHarvestsAListingPageTwice)
+{
+    const std::string p1 = "http://h/sss/index.html", p2 = "http://h/sss/index100.html",
+                      p3 = "http://h/sss/index200.html";
+    struct Tick {
+        std::string address, page;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tick> ticks;
+        std::vector<std::string> navigations;
+        std::size_t parsed;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"absolute link to the page itself", {{p1, Listing({1, 2}, "http://h/sss/index.html")}}, {}, 1, true},
+        {"relative link to the page itself", {{p2, Listing({1}, "index100.html")}}, {}, 1, true},
+        {"link to the page itself with a fragment", {{p1, Listing({1}, "index.html#top")}}, {}, 1, true},
+        {"empty link", {{p1, Listing({1}, "")}}, {}, 1, true},
+        {"page 2 links back to page 1", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index.html")}}, {p2},
+         2, true},
+        {"page 2 repeats the ads of page 1 under another address",
+         {{p1, Listing({1, 2}, "index100.html")}, {p2, Listing({1, 2}, "index200.html")}}, {p2}, 1, true},
+        {"page 2 without ads repeats the text of page 1",
+         {{p1, Listing({}, "http://h/sss/index100.html")}, {p2, Listing({}, "http://h/sss/index100.html")}}, {p2}, 1,
+         true},
+        {"the browser is sent back to page 1 (a redirect)",
+         {{p1, Listing({1}, "index100.html")}, {p1, Listing({3}, "index200.html")}}, {p2}, 1, true},
+        {"pages without ads but with different text go on",
+         {{p1, Listing({}, "index100.html")}, {p2, Listing({}, "index200.html")}}, {p2, p3}, 2, false},
+        {"three different pages", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index200.html")},
+                                   {p3, Listing({3}, nullptr)}},
+         {p2, p3}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.controller.Start();
+        for (const Tick& tick : c.ticks) {
+            rig.window.address = tick.address;
+            rig.browser.page = tick.page;
+            rig.controller.OnTick();
+        }
+        EXPECT_EQ(rig.browser.navigations, c.navigations);
+        EXPECT_EQ(rig.parsedPages.size(), c.parsed);
+        EXPECT_EQ(rig.session.Running, !c.completed);
+        EXPECT_EQ(rig.controller.TickTimer().isActive(), !c.completed);
+        EXPECT_EQ(rig.window.mainStatus == kRunCompletedText, c.completed) << rig.window.mainStatus.toStdString();
+    }
+}
+
+// Stopped on page 2, back to page 1, Get Data: page 1 is harvested again
+// and its next link, followed in the stopped run, is followed again.
+TEST(HarvestRun, EachGetDataStartsAFreshRecordOfPages)
+{
+    const std::string p1 = "http://h/sss/index.html", p2 = "http://h/sss/index100.html";
+    Rig rig;
+    rig.session.Remember("http://h/sss/old.html");
+    rig.controller.Start();
+    rig.window.address = p1;
+    rig.browser.page = Listing({1}, "index100.html");
+    rig.controller.OnTick();
+    rig.controller.Stop();
+
+    rig.controller.Start();
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.browser.navigations, (std::vector<std::string>{p2, p2}));
+    EXPECT_EQ(rig.parsedPages.size(), 2u);
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+
+    rig.window.address = p2;
+    rig.browser.page = Listing({2}, nullptr);
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.parsedPages.size(), 3u);
+    EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
+    EXPECT_TRUE(rig.session.HasSeen("http://h/sss/old.html"));
 }
 
 TEST(NextPageNavigation, NoRunMeansNoNextPage)
@@ -299,34 +428,78 @@ TEST(HarvestRun, StopDuringTheParseEndsTheTickWithoutAMessage)
     EXPECT_EQ(rig.window.gauge, 0);
 }
 
-TEST(HarvestRun, StopDuringTheNextPageWaitStillNavigatesThenStopsPolling)
+// Stop at any point where a tick pumps events: nothing more happens in the
+// run, no navigation, no parse, no completion message, and the timer stays
+// off, also for a timer event that was already queued.
+TEST(HarvestRun, StopWhereverATickWaitsEndsTheRunThere)
 {
-    Rig rig;
-    rig.window.address = "http://h/sss/";
-    rig.controller.Start();
-    rig.browser.page = kCraigslistPage;
-    rig.duringWait = [&] { rig.controller.Stop(); };
-    rig.controller.OnTick();
-    EXPECT_EQ(rig.browser.navigations.size(), 1u);
-    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    const std::string incomplete = "<BLOCKQUOTE>still loading";
+    struct Case {
+        const char* what;
+        std::string page;
+        void (*arm)(Rig&);
+        std::size_t parsed;
+    };
+    const Case cases[] = {
+        {"blank page before the next page", kCraigslistPage,
+         [](Rig& rig) { rig.browser.onBlank = [&rig] { rig.controller.Stop(); }; }, 1},
+        {"pause before the next page", kCraigslistPage,
+         [](Rig& rig) { rig.duringWait = [&rig] { rig.controller.Stop(); }; }, 1},
+        {"page read of a listing page", kCraigslistPage,
+         [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
+        {"page read of a page that never completes", incomplete,
+         [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
+        {"between two polls of a page that never completes", incomplete,
+         [](Rig& rig) { rig.controller.Stop(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.window.address = "http://h/sss/";
+        rig.controller.Start();
+        rig.browser.page = c.page;
+        if (c.page == incomplete)
+            rig.controller.OnTick();  // polling
+        c.arm(rig);
+        rig.controller.OnTick();
+        EXPECT_TRUE(rig.browser.navigations.empty());
+        EXPECT_EQ(rig.parsedPages.size(), c.parsed);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.session.Running);
+        EXPECT_NE(rig.window.mainStatus, kRunCompletedText);
+        EXPECT_FALSE(rig.window.mainStatus.startsWith("Getting url: "));
 
-    // The next page arrives: it is complete but the run is over.
-    rig.duringWait = nullptr;
-    rig.controller.OnTick();
-    EXPECT_FALSE(rig.controller.TickTimer().isActive());
-    EXPECT_EQ(rig.parsedPages.size(), 1u);
+        // A timer event queued before the Stop reads nothing and clears
+        // nothing.
+        rig.browser.onRead = nullptr;
+        rig.browser.onBlank = nullptr;
+        rig.duringWait = nullptr;
+        const int reads = rig.browser.reads;
+        rig.window.mainStatus = QStringLiteral("after stop");
+        rig.controller.OnTick();
+        EXPECT_EQ(rig.browser.reads, reads);
+        EXPECT_EQ(rig.window.mainStatus, "after stop");
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_TRUE(rig.browser.navigations.empty());
+    }
 }
 
-TEST(HarvestRun, StopDuringBlankPageStillNavigates)
+// Get Data pressed after Stop while the stopped tick still waits: that tick
+// carries on as part of the new run.
+TEST(HarvestRun, GetDataDuringTheStoppedTicksPauseTakesItOver)
 {
     Rig rig;
     rig.window.address = "http://h/sss/";
     rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.browser.onBlank = [&] { rig.controller.Stop(); };
+    rig.duringWait = [&] {
+        rig.controller.Stop();
+        rig.controller.Start();
+    };
     rig.controller.OnTick();
-    EXPECT_EQ(rig.browser.navigations.size(), 1u);
-    EXPECT_FALSE(rig.session.Running);
+    EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://h/sss/index100.html"});
+    EXPECT_TRUE(rig.session.Running);
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
 }
 
 TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
@@ -334,10 +507,10 @@ TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
     Rig rig;
     rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.duringParse = [] { throw std::runtime_error("'31 Aprile' is not a valid date"); };
+    rig.duringParse = [] { throw std::runtime_error("'0x' is not a valid integer value"); };
     rig.controller.OnTick();
     ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_EQ(rig.errors[0], "'31 Aprile' is not a valid date");
+    EXPECT_EQ(rig.errors[0], "'0x' is not a valid integer value");
     EXPECT_TRUE(rig.session.Running);
     EXPECT_FALSE(rig.controller.TickTimer().isActive());
 
@@ -348,6 +521,72 @@ TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
     EXPECT_FALSE(rig.session.Running);
     rig.controller.Start();
     EXPECT_TRUE(rig.session.Running);
+}
+
+// Listing pages whose ads go through the real intake; each page's ads carry
+// the given date texts.
+struct IntakeRig : Rig {
+    AppSettings settings;
+    FakeIntakeHost host;
+    LeadIntake intake{session, settings, host, TestClock()};
+    std::map<std::string, std::vector<std::string>> datesOfPage;
+    int ads = 0;
+
+    IntakeRig()
+    {
+        duringParse = [this] {
+            for (const std::string& date : datesOfPage[parsedPages.back()]) {
+                LeadRecord ad;
+                ad.DetailsUrl = "http://h/sss/" + std::to_string(++ads) + ".html";
+                ad.DatePosted = date;
+                intake.IntakeLead(ad, SiteByKey("craigslist"));
+            }
+        };
+    }
+
+    // Shows `page` at `address` and lets one tick read it.
+    void TickOn(const std::string& address, const std::string& page)
+    {
+        window.address = address;
+        browser.page = page;
+        controller.OnTick();
+    }
+};
+
+TEST(HarvestRun, UnreadableDatesDoNotHaltTheRunAndAreToldAtItsEnd)
+{
+    const std::string today = TestClock().Today().toString(Qt::ISODate).toStdString() + ", 3:45PM EST";
+    const std::string page1 =
+        "<BLOCKQUOTE>one</BLOCKQUOTE><FONT><A href=\"index100.html\">next</A></FONT><DIV id=footer></DIV>";
+    const std::string page2 = "<BLOCKQUOTE>two</BLOCKQUOTE><DIV id=footer></DIV>";
+    struct Case {
+        std::vector<std::string> page1Dates, page2Dates;
+        QString status;
+    };
+    const Case cases[] = {
+        {{today, "yesterday afternoon"}, {"\x01\xFE garbage", today},
+         "Process completed! Don't forget save your result list! (2 ads with an unreadable date were kept undated.)"},
+        {{today}, {"yesterday afternoon"},
+         "Process completed! Don't forget save your result list! (1 ad with an unreadable date was kept undated.)"},
+        {{today}, {today}, "Process completed! Don't forget save your result list!"},
+    };
+    IntakeRig rig;  // one window for all runs: the count starts afresh with each Get Data
+    for (const Case& c : cases) {
+        rig.datesOfPage[page1] = c.page1Dates;
+        rig.datesOfPage[page2] = c.page2Dates;
+        const std::size_t rowsBefore = rig.host.rows.size();
+        rig.controller.Start();
+        rig.TickOn("http://h/sss/index.html", page1);
+        ASSERT_FALSE(rig.browser.navigations.empty());
+        ASSERT_EQ(rig.browser.navigations.back(), "http://h/sss/index100.html");
+        EXPECT_TRUE(rig.controller.TickTimer().isActive());
+        rig.TickOn("http://h/sss/index100.html", page2);
+        EXPECT_TRUE(rig.errors.empty());
+        EXPECT_FALSE(rig.session.Running);
+        EXPECT_EQ(rig.window.mainStatus, c.status);
+        EXPECT_EQ(rig.host.rows.size() - rowsBefore, c.page1Dates.size() + c.page2Dates.size());
+    }
+    EXPECT_EQ(rig.host.rows[1].DatePosted, "yesterday afternoon");
 }
 
 TEST(HarvestRun, ATickFiredInsideAnUnwindingTickWaitsForIt)
@@ -516,6 +755,7 @@ TEST(SiteRefusal, AResumeThatLandsOnAnotherPageWalksItWhole)
     PausedRig rig({kRefused, 3, 429, ""});
     rig.controller.Start();
     rig.window.address = "http://h/sss/other.html";  // the user browsed on meanwhile
+    rig.browser.page = "<BLOCKQUOTE><A href=\"http://h/sss/9.html\">other ad</A><DIV id=footer></DIV>";
     bool resumeSeen = true;
     rig.duringParse = [&] { resumeSeen = rig.session.ResumeAt.has_value(); };
     rig.controller.OnTick();

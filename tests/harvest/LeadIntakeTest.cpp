@@ -83,6 +83,7 @@ TEST_F(IntakeTest, AutomaticExportPassesEveryAdOnWithoutChecks)
     EXPECT_TRUE(host.panelTexts.empty());
     EXPECT_TRUE(session.Running);
     EXPECT_EQ(session.SeenUrls.size(), 1);
+    EXPECT_EQ(session.UnreadableDates, 0) << "export mode reads no date";
 }
 
 TEST_F(IntakeTest, BlankLinksAndDuplicatesAreSkippedSilently)
@@ -190,12 +191,52 @@ TEST_F(IntakeTest, IntervalIsReadAfreshForEveryAd)
     EXPECT_EQ(host.dateReads, 2);
 }
 
-TEST_F(IntakeTest, UnreadableDateErrorReachesTheCaller)
+// A date text the site's parser cannot read neither halts the run nor drops
+// the ad: it becomes a row with the text as found, whatever the interval, and
+// the run counts it.
+TEST_F(IntakeTest, UnreadableDateIsKeptAsFoundAndCounted)
 {
-    LeadRecord ad = Ad("http://x/1.html", "2010-12-07");  // no comma: not a Craigslist date line
-    EXPECT_THROW(intake.IntakeLead(ad, Craigslist()), ConversionError);
-    EXPECT_TRUE(host.rows.empty());
-    EXPECT_FALSE(session.HasSeen("http://x/1.html"));
+    struct Case {
+        const char* site;
+        std::string date;
+    };
+    const Case cases[] = {
+        {"craigslist", "yesterday afternoon"},
+        {"craigslist", "2010-12-07"},  // no comma: not a Craigslist date line
+        {"craigslist", std::string("\x01\xFE\xFF-\x80,", 6)},
+        {"backpage", "March, sometime"},
+        {"kijiji", "31 Aprile"},
+        {"bakeca", "31/02/2011"},
+    };
+    host.start = today.addDays(10);  // no readable date of these ads would pass
+    host.end = today.addDays(20);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const std::string url = "http://x/" + std::to_string(++n) + ".html";
+        LeadRecord ad = Ad(url, c.date);
+        EXPECT_EQ(intake.IntakeLead(ad, SiteByKey(c.site)), IntakeOutcome::Added);
+        ASSERT_EQ(host.rows.size(), std::size_t(n));
+        EXPECT_EQ(host.rows.back().DatePosted, c.date);
+        EXPECT_EQ(host.rows.back().DetailsUrl, url);
+        EXPECT_EQ(host.Panel(), QString::number(n) + " items");
+        EXPECT_TRUE(session.HasSeen(url));
+        EXPECT_EQ(session.UnreadableDates, n);
+        EXPECT_TRUE(session.Running);
+
+        // Remembered like any other row: the same ad again is a duplicate
+        // and is not counted twice.
+        LeadRecord again = Ad(url, c.date);
+        EXPECT_EQ(intake.IntakeLead(again, SiteByKey(c.site)), IntakeOutcome::Skipped);
+        EXPECT_EQ(session.UnreadableDates, n);
+    }
+
+    // A readable date is not counted.
+    host.start = today;
+    host.end = today;
+    LeadRecord readable = Ad("http://x/readable.html", Iso(today));
+    EXPECT_EQ(intake.IntakeLead(readable, Craigslist()), IntakeOutcome::Added);
+    EXPECT_EQ(session.UnreadableDates, n);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "TestSites.h"
 #include "WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QStatusBar>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -45,24 +45,37 @@ protected:
     QTemporaryDir settingsDir_;
 };
 
-QByteArray ListingPage(const QByteArray& base, int ads)
+// A Craigslist listing page with ads 1 to `ads`, and a next-page link when
+// `next` is not empty.
+QByteArray ListingPage(const QByteArray& base, int ads, const QByteArray& next = QByteArray())
 {
     QByteArray page = "<html><body><table summary=\"\" width=\"100%\"><tr><td>cl</td></tr></table>"
                       "<h4 class=\"ban\">Mon Dec 06</h4><blockquote>";
     for (int i = 1; i <= ads; ++i)
         page += "<p><a href=\"" + base + "/details/" + QByteArray::number(i) + ".html\">Ad " + QByteArray::number(i) +
                 "</a></p>";
-    page += "</blockquote><div id=\"footer\">f</div></body></html>";
+    page += "</blockquote>";
+    if (!next.isEmpty())
+        page += "<p align=\"center\"><font size=\"4\"><a href=\"" + next + "\">next 100 postings</a></font></p>";
+    page += "<div id=\"footer\">f</div></body></html>";
     return page;
 }
 
-QByteArray DetailsPage(int i)
+int RequestsFor(const LoopbackHttpServer& server, const QByteArray& path)
+{
+    int count = 0;
+    for (const HttpRequest& request : server.Requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+QByteArray DetailsPage(int i, const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() +
+                                                       ", 3:45PM EST")
 {
     return "<html><body><div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/c\">city</a> &gt; "
            "<a href=\"/c/sss\">for sale</a> &gt; <a href=\"/c/sss/fur\">furniture</a></div>"
-           "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " +
-           TestClock().Today().toString(Qt::ISODate).toUtf8() +
-           ", 3:45PM EST<br>"
+           "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " + date +
+           "<br>"
            "<div id=\"userbody\">Call 555-123-456" + QByteArray::number(i) + " or mail seller" +
            QByteArray::number(i) + "@example.com</div></body></html>";
 }
@@ -262,11 +275,221 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     EXPECT_EQ(window.MainGauge->value(), 0);
 }
 
+TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageBox)
+{
+    QByteArray base;
+    LoopbackHttpServer server([&base](const HttpRequest& request) {
+        if (request.path == "/sss/index.html")
+            return HttpResponse::Text(200, ListingPage(base, 3));
+        if (request.path == "/details/2.html")
+            return HttpResponse::Text(200, DetailsPage(2, "yesterday afternoon"));
+        if (request.path.startsWith("/details/"))
+            return HttpResponse::Text(200, DetailsPage(request.path.mid(9, 1).toInt()));
+        return HttpResponse::Text(404, "missing");
+    });
+    ASSERT_TRUE(server.Listen());
+    base = server.BaseUrl();
+
+    MainWindow window(TestClock());
+    window.show();
+    MessageBox::TakeShownTexts();
+    window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+    window.btnGoClick();
+    window.btnGetData->click();
+    const QString completed = QString::fromUtf8(kRunCompletedText) +
+                              " (1 ad with an unreadable date was kept undated.)";
+    ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == completed; }))
+        << window.MainStatusPanel->text().toStdString();
+    EXPECT_TRUE(MessageBox::TakeShownTexts().isEmpty());
+    ASSERT_EQ(window.Results().Count(), 3);
+    EXPECT_EQ(window.Results().Row(1).DatePosted, "yesterday afternoon");
+    EXPECT_EQ(window.Results().Row(2).Headline, "Item 3");
+    EXPECT_NE(window.Results().Row(2).DatePosted, "yesterday afternoon");
+}
+
+// Next-page links that lead back to a page of the run end it as its last
+// page: every listing page is loaded once, and the run completes.
+TEST_F(MainWindowTest, ARunLoadsEachListingPageOnce)
+{
+    struct Case {
+        const char* what;
+        QByteArray page1Next, page2Next;
+        int page2Ads;
+    };
+    const Case cases[] = {
+        {"page 1 links to itself", "index.html", "", 1},
+        {"page 2 links back to page 1", "index100.html", "index.html", 2},
+        {"page 2 repeats the ads of page 1", "index100.html", "index200.html", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray base;
+        LoopbackHttpServer server([&](const HttpRequest& request) {
+            if (request.path == "/sss/index.html")
+                return HttpResponse::Text(200, ListingPage(base, 1, c.page1Next));
+            if (request.path == "/sss/index100.html")
+                return HttpResponse::Text(200, ListingPage(base, c.page2Ads, c.page2Next));
+            if (request.path == "/sss/index200.html")
+                return HttpResponse::Text(200, ListingPage(base, 3));
+            if (request.path.startsWith("/details/"))
+                return HttpResponse::Text(200, DetailsPage(request.path.mid(9, 1).toInt()));
+            return HttpResponse::Text(404, "missing");
+        });
+        ASSERT_TRUE(server.Listen());
+        base = server.BaseUrl();
+
+        MainWindow window(TestClock());
+        window.show();
+        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+        window.btnGoClick();
+        window.btnGetData->click();
+        ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 20000))
+            << window.MainStatusPanel->text().toStdString();
+        EXPECT_EQ(RequestsFor(server, "/sss/index.html"), 1);
+        EXPECT_LE(RequestsFor(server, "/sss/index100.html"), 1);
+        EXPECT_EQ(RequestsFor(server, "/sss/index200.html"), 0);
+        EXPECT_EQ(window.Results().Count(), c.page2Ads);
+    }
+}
+
+// Stop in the blank page or the one-second pause between two listing pages:
+// the browser is not sent on, the next page is never requested, and a later
+// Get Data on page 1 harvests both pages.
+TEST_F(MainWindowTest, StopBeforeTheNextPageKeepsTheBrowserFromIt)
+{
+    enum Moment { OnTheBlankPage, InThePause };
+    struct Case {
+        const char* what;
+        Moment moment;
+    };
+    const Case cases[] = {{"on the blank page", OnTheBlankPage}, {"in the pause", InThePause}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray base;
+        LoopbackHttpServer server([&](const HttpRequest& request) {
+            if (request.path == "/sss/index.html")
+                return HttpResponse::Text(200, ListingPage(base, 0, "index100.html"));
+            if (request.path == "/sss/index100.html")
+                return HttpResponse::Text(200, ListingPage(base, 0));
+            return HttpResponse::Text(404, "missing");
+        });
+        ASSERT_TRUE(server.Listen());
+        base = server.BaseUrl();
+
+        MainWindow window(TestClock());
+        window.show();
+        bool armed = true;
+        bool stopped = false;
+        auto stop = [&] {
+            stopped = true;
+            window.btnStop->click();
+        };
+        // The blank page's address arrives while BlankAndWait waits for it;
+        // its load ends that wait, and the pause follows.
+        QObject::connect(window.EmbeddedWB1, &QWebEngineView::urlChanged, &window, [&](const QUrl& url) {
+            if (armed && c.moment == OnTheBlankPage && url == QUrl("about:blank")) {
+                armed = false;
+                stop();
+            }
+        });
+        QObject::connect(window.EmbeddedWB1, &QWebEngineView::loadFinished, &window, [&](bool) {
+            if (armed && c.moment == InThePause && window.EmbeddedWB1->url() == QUrl("about:blank")) {
+                armed = false;
+                QTimer::singleShot(300, &window, stop);
+            }
+        });
+        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+        window.btnGoClick();
+        window.btnGetData->click();
+        ASSERT_TRUE(WaitFor([&] { return stopped; }, 20000));
+        // Longer than the pause, the navigation after it and a tick.
+        QTest::qWait(2500);
+        EXPECT_EQ(RequestsFor(server, "/sss/index100.html"), 0);
+        EXPECT_FALSE(window.Session().Running);
+        EXPECT_FALSE(window.Controller().TickTimer().isActive());
+        EXPECT_FALSE(window.MainStatusPanel->text().startsWith("Getting url: "));
+        EXPECT_NE(window.MainStatusPanel->text(), kRunCompletedText);
+
+        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
+        window.btnGoClick();
+        window.btnGetData->click();
+        ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 20000))
+            << window.MainStatusPanel->text().toStdString();
+        EXPECT_EQ(RequestsFor(server, "/sss/index100.html"), 1);
+    }
+}
+
+// Stop while the run polls a listing page that never becomes complete, also
+// while a tick waits for the page's busy script engine: the polling ends, the
+// status bar is no longer cleared, and nothing more is requested.
+TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
+{
+    struct Case {
+        const char* what;
+        bool duringTheRead;
+    };
+    const Case cases[] = {{"between two polls", false}, {"during the page read", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No footer: never complete. The script keeps the page's engine busy
+        // most of the time, so reading the page takes a while.
+        LoopbackHttpServer server([](const HttpRequest& request) {
+            if (request.path == "/sss/index.html")
+                return HttpResponse::Text(
+                    200, "<html><body><blockquote><p>loading</p></blockquote><script>"
+                         "setInterval(function () { var t = Date.now(); while (Date.now() - t < 400) {} }, 450);"
+                         "</script></body></html>");
+            return HttpResponse::Text(404, "missing");
+        });
+        ASSERT_TRUE(server.Listen());
+
+        MainWindow window(TestClock());
+        window.show();
+        window.edtAddress->setText(QString::fromUtf8(server.BaseUrl() + "/sss/index.html"));
+        window.btnGoClick();
+        window.btnGetData->click();
+
+        // The probe runs in whichever event loop is running, the page read's
+        // included; a tick is on while the run's timer is off.
+        int polls = 0;
+        bool stopped = false;
+        qsizetype requestsAtStop = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (stopped || !window.Session().Running)
+                return;
+            if (polls < 2) {
+                if (window.MainStatusPanel->text().isEmpty()) {
+                    ++polls;
+                    window.MainStatusPanel->setText(QStringLiteral("polled"));
+                }
+                return;
+            }
+            const bool inTick = !window.Controller().TickTimer().isActive();
+            if (inTick != c.duringTheRead)
+                return;
+            stopped = true;
+            requestsAtStop = server.Requests().size();
+            window.btnStop->click();
+            window.MainStatusPanel->setText(QStringLiteral("stopped"));
+        });
+        probe.start();
+        ASSERT_TRUE(WaitFor([&] { return stopped; }, 30000));
+        probe.stop();
+        QTest::qWait(3000);
+        EXPECT_EQ(window.MainStatusPanel->text(), "stopped");
+        EXPECT_FALSE(window.Controller().TickTimer().isActive());
+        EXPECT_FALSE(window.Session().Running);
+        EXPECT_EQ(server.Requests().size(), requestsAtStop);
+    }
+}
+
 TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
 {
     QByteArray base;
     MainWindow* window = nullptr;
-    QElapsedTimer sinceStop;
+    int completedAtStop = -1;
     LoopbackHttpServer server([&](const HttpRequest& request) {
         if (request.path == "/sss/index.html")
             return HttpResponse::Text(200, ListingPage(base, 2));
@@ -276,7 +499,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
         // waits inside the harvest tick, so the press comes from the event
         // loop like a real click.
         QTimer::singleShot(300, window, [&] {
-            sinceStop.start();
+            completedAtStop = server.CompletedResponses();
             window->btnStop->click();
         });
         HttpResponse slow = HttpResponse::Text(200, QByteArray(200000, 'x'));
@@ -295,7 +518,8 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     mainWindow.btnGetData->click();
     ASSERT_TRUE(WaitFor([&] { return mainWindow.MainStatusPanel->text() == HttpFetcher::kProcessAbortedText; }, 20000))
         << mainWindow.MainStatusPanel->text().toStdString();
-    EXPECT_LT(sinceStop.elapsed(), 5000);
+    // The slow page was cut off, not waited for.
+    EXPECT_EQ(server.CompletedResponses(), completedAtStop);
     EXPECT_FALSE(mainWindow.Session().Running);
     EXPECT_TRUE(mainWindow.Session().StopRequested);
     QTest::qWait(1500);

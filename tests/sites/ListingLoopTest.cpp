@@ -252,18 +252,19 @@ TEST_P(ListingLoopTest, AutomaticExportHandsOnEveryAd)
     EXPECT_EQ(h.pump.pumps, 4);
 }
 
-// A date the site's parser cannot read is an error for the caller: the walk
-// ends there and what was added before it stays.
-TEST(ListingLoopErrorTest, UnreadableDateEndsTheWalkWithAnError)
+// A date the site's parser cannot read costs neither the run nor the ad: the
+// ad is kept with its text and the walk goes on.
+TEST(ListingLoopDateTest, UnreadableDateIsKeptAndTheWalkGoesOn)
 {
     Harness h;
     const std::string good = "http://x/good.html", bad = "http://x/bad.html", after = "http://x/after.html";
     h.fetcher.pages[good] = CraigslistDetails(IsoDate(TestClock().Today()));
     h.fetcher.pages[bad] = CraigslistDetails("2010-12-07");  // no comma after the date
     h.fetcher.pages[after] = CraigslistDetails(IsoDate(TestClock().Today()));
-    EXPECT_THROW(SiteByKey("craigslist").RunListing(h.ctx, CraigslistListing({good, bad, after})), ConversionError);
-    EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{good}));
-    EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{good, bad}));
+    SiteByKey("craigslist").RunListing(h.ctx, CraigslistListing({good, bad, after}));
+    EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{good, bad, after}));
+    EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{good, bad, after}));
+    EXPECT_EQ(h.session.UnreadableDates, 1);
     EXPECT_TRUE(h.session.Running);
 }
 

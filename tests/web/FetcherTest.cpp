@@ -302,11 +302,10 @@ TEST_F(FetcherTest, DisconnectFromAProgressEventAbortsAtOnce)
             fetcher.Disconnect();
     };
 
-    QElapsedTimer clock;
-    clock.start();
     std::string body = "untouched";
     EXPECT_FALSE(fetcher.GetWebResource(Url("/slow"), body));
-    EXPECT_LT(clock.elapsed(), kSlowTotalMs / 2);
+    // Aborted while the body was still coming: the server never got to its end.
+    EXPECT_EQ(server.CompletedResponses(), 0);
     EXPECT_EQ(body, "untouched");
     // A disconnect without Stop (the window closing) is a connection error.
     EXPECT_EQ(window.Statuses().back(), kConnectionError);
@@ -318,11 +317,10 @@ TEST_F(FetcherTest, DisconnectFromATimerAbortsAtOnce)
     respond = [](const HttpRequest&) { return SlowBody(); };
     QTimer::singleShot(100, &fetcher, [&] { fetcher.Disconnect(); });
 
-    QElapsedTimer clock;
-    clock.start();
     std::string body = "untouched";
     EXPECT_FALSE(fetcher.GetWebResource(Url("/slow"), body));
-    EXPECT_LT(clock.elapsed(), kSlowTotalMs / 2);
+    // Aborted while the body was still coming: the server never got to its end.
+    EXPECT_EQ(server.CompletedResponses(), 0);
     EXPECT_EQ(body, "untouched");
     EXPECT_EQ(window.Statuses().back(), kConnectionError);
 }
@@ -335,11 +333,10 @@ TEST_F(FetcherTest, StopFlagSeenByAProgressEventAbortsWithTheStopText)
         return SlowBody();
     };
 
-    QElapsedTimer clock;
-    clock.start();
     std::string body = "untouched";
     EXPECT_FALSE(fetcher.GetWebResource(Url("/slow"), body));
-    EXPECT_LT(clock.elapsed(), kSlowTotalMs / 2);
+    // Aborted while the body was still coming: the server never got to its end.
+    EXPECT_EQ(server.CompletedResponses(), 0);
     EXPECT_EQ(body, "untouched");
     EXPECT_EQ(window.Statuses(), (QStringList{kGetting, kProcessAborted}));
     // Only the end of the transfer puts the gauge at its maximum.

@@ -30,8 +30,8 @@ QByteArray ReasonPhrase(int status)
 // Reads one request from a socket as its bytes arrive, then answers it.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket* socket, LoopbackHttpServer::Handler& handler, QList<HttpRequest>& log)
-        : QObject(socket), socket_(socket), handler_(handler), log_(log)
+    Connection(QTcpSocket* socket, LoopbackHttpServer::Handler& handler, QList<HttpRequest>& log, int& completed)
+        : QObject(socket), socket_(socket), handler_(handler), log_(log), completed_(completed)
     {
         connect(socket_, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
@@ -113,6 +113,7 @@ private:
 
     void Finish()
     {
+        ++completed_;
         if (dropAtEnd_)
             socket_->abort();
         else
@@ -122,6 +123,7 @@ private:
     QTcpSocket* socket_;
     LoopbackHttpServer::Handler& handler_;
     QList<HttpRequest>& log_;
+    int& completed_;
     QByteArray buffer_;
     QByteArray body_;
     bool answered_ = false;
@@ -183,7 +185,7 @@ QByteArray LoopbackHttpServer::BaseUrl() const
 void LoopbackHttpServer::OnNewConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection())
-        new Connection(socket, handler_, requests_);
+        new Connection(socket, handler_, requests_, completed_);
 }
 
 } // namespace tessaly

@@ -63,6 +63,9 @@ public:
     // Every request received so far, in order.
     const QList<HttpRequest>& Requests() const { return requests_; }
     void ClearRequests() { requests_.clear(); }
+    // Responses whose whole body was written out (a client that aborts a
+    // slow body leaves its response uncounted).
+    int CompletedResponses() const { return completed_; }
 
 private:
     void OnNewConnection();
@@ -70,6 +73,7 @@ private:
     Handler handler_;
     QTcpServer server_;
     QList<HttpRequest> requests_;
+    int completed_ = 0;
 };
 
 } // namespace tessaly
