@@ -132,4 +132,12 @@ QDate CraigslistSite::ReadPostDate(const std::string& text, QDate today) const
     return ParseIsoPostDate(text, today);
 }
 
+std::vector<const char*> CraigslistSite::ChallengeSigns() const
+{
+    std::vector<const char*> signs = kCommonChallengeSigns;
+    for (const char* sign : {"This IP has been automatically blocked"})
+        signs.push_back(sign);
+    return signs;
+}
+
 } // namespace tessaly
