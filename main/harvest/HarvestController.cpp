@@ -1,12 +1,15 @@
 #include "HarvestController.h"
 
 #include "MarkupHelpers.h"
+#include "RetryAfter.h"
 #include "SiteRegistry.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -84,6 +87,16 @@ std::string MakeRunStamp(const QDateTime& now)
     return stamp.toStdString();
 }
 
+QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft)
+{
+    const QString why = block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus)
+                                             : QStringLiteral("challenge page");
+    const QString text = QStringLiteral("Blocked by the site (%1). ").arg(why);
+    if (secondsLeft)
+        return text + QStringLiteral("Retrying in %1 s\u2026").arg(*secondsLeft);
+    return text + QStringLiteral("Pass the check in the browser, then press Get Data to resume.");
+}
+
 QString RunCompletedStatus(int unreadableDates)
 {
     QString text = QString::fromUtf8(kRunCompletedText);
@@ -102,10 +115,16 @@ HarvestController::HarvestController(HarvestSession& session, IBrowser& browser,
     tickTimer_.setInterval(1000);
     tickTimer_.setSingleShot(false);
     connect(&tickTimer_, &QTimer::timeout, this, &HarvestController::OnTick);
+    countdownTimer_.setInterval(1000);
+    connect(&countdownTimer_, &QTimer::timeout, this, &HarvestController::OnCountdown);
 }
 
 void HarvestController::Start()
 {
+    if (session_.Paused) {
+        Resume();
+        return;
+    }
     if (session_.Running)
         return;
     session_.ExportedCount = 0;
@@ -116,6 +135,7 @@ void HarvestController::Start()
     pump_.Pump();
     session_.StopRequested = false;
     session_.Running = true;
+    fetchedThisRun_ = false;
     tickTimer_.start();
     session_.RunStamp = MakeRunStamp(clock_.Now());
 }
@@ -123,8 +143,17 @@ void HarvestController::Start()
 void HarvestController::Stop()
 {
     tickTimer_.stop();
+    countdownTimer_.stop();
+    const bool wasPaused = session_.Paused.has_value();
+    session_.Paused.reset();
+    session_.ResumeAt.reset();
+    session_.Block.reset();
     session_.StopRequested = true;
     session_.Running = false;
+    adWait_.Interrupt();
+    // The pause's instruction (press Get Data) no longer holds.
+    if (wasPaused)
+        window_.SetMainStatus(QString());
     // The engine may still be starting a navigation the first time round.
     browser_.StopLoading();
     browser_.StopLoading();
@@ -183,17 +212,28 @@ void HarvestController::Tick()
         tickTimer_.start();
         return;
     }
+    // A resumed run comes back to the page it paused on: walked again from
+    // the refused ad, not taken for a page this run already harvested. On
+    // any other page (the user browsed on meanwhile) it starts afresh.
+    const std::string address = window_.AddressText();
+    if (session_.ResumeAt && session_.ResumeAt->listingUrl != address)
+        session_.ResumeAt.reset();
     // The browser came back to a page this run has harvested (a redirect,
     // or a page that repeats another): that is where the listing ends.
-    if (!RecordListingPage(page)) {
+    if (!session_.ResumeAt && !RecordListingPage(page)) {
         FinishRun();
         return;
     }
+    session_.Block.reset();
     window_.RepaintResults();
     if (hooks_.parseListingPage)
         hooks_.parseListingPage(window_.SiteIndex(), page);
     if (session_.StopRequested)
         return;
+    if (session_.Block) {
+        Pause(address);
+        return;
+    }
     const bool goesOn = GoToNextPage(page);
     // Stopped in the blank page or the pause before the next page.
     if (session_.StopRequested)
@@ -211,6 +251,73 @@ void HarvestController::FinishRun()
     pump_.Pump();
     window_.SetMainStatus(RunCompletedStatus(session_.UnreadableDates));
     window_.SetGaugeValue(0);
+}
+
+void HarvestController::Pause(const std::string& listingUrl)
+{
+    PausePoint point{*session_.Block, listingUrl};
+    session_.Block.reset();
+    session_.Paused = point;
+    window_.SetGaugeValue(0);
+    browser_.Navigate(point.block.detailsUrl);
+    // A wait the site names is counted down and the run goes on by itself;
+    // at least a second, so a "0" does not send the next request at once.
+    const std::optional<int> wait = RetryAfterSeconds(point.block.retryAfter, clock_.Now());
+    if (wait) {
+        secondsLeft_ = std::max(1, *wait);
+        countdownTimer_.start();
+    }
+    ShowPauseStatus();
+}
+
+void HarvestController::ShowPauseStatus()
+{
+    if (!session_.Paused)
+        return;
+    window_.SetMainStatus(BlockedStatusText(session_.Paused->block,
+                                            countdownTimer_.isActive() ? std::optional<int>(secondsLeft_)
+                                                                       : std::nullopt));
+}
+
+void HarvestController::OnCountdown()
+{
+    // The window closing sets the stop flag without going through Stop.
+    if (!session_.Paused || session_.StopRequested) {
+        countdownTimer_.stop();
+        return;
+    }
+    if (--secondsLeft_ > 0) {
+        ShowPauseStatus();
+        return;
+    }
+    countdownTimer_.stop();
+    Resume();
+}
+
+void HarvestController::Resume()
+{
+    countdownTimer_.stop();
+    const PausePoint point = *session_.Paused;
+    session_.Paused.reset();
+    session_.ResumeAt = point;
+    session_.StopRequested = false;
+    session_.Running = true;
+    window_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(point.listingUrl));
+    // Through the blank page, as a run moves to a next page: the ticks
+    // then wait for the listing page itself to be complete.
+    browser_.BlankAndWait();
+    if (session_.StopRequested)
+        return;
+    browser_.Navigate(point.listingUrl);
+    tickTimer_.start();
+}
+
+void HarvestController::BeforeDetailsFetch()
+{
+    const int delay = hooks_.delayBetweenAdsMs ? hooks_.delayBetweenAdsMs() : 0;
+    if (fetchedThisRun_ && delay > 0 && !session_.StopRequested)
+        adWait_.Wait(delay);
+    fetchedThisRun_ = true;
 }
 
 bool HarvestController::IsPageComplete(const std::string& pageText)

@@ -4,6 +4,7 @@
 // moves on to the next listing page.
 
 #include "Clock.h"
+#include "DesktopHelpers.h"
 #include "HarvestSession.h"
 #include "NextPage.h"
 #include "WindowHost.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tessaly {
@@ -65,6 +67,12 @@ inline const char* const kRunCompletedText = "Process completed! Don't forget sa
 // how many ads were kept with an unreadable date when there were any.
 QString RunCompletedStatus(int unreadableDates);
 
+// What the status bar says while a run is paused on a refused ad: why
+// ("HTTP 429", or "challenge page" for one that came with a success
+// status), then either the way on or, while the site's Retry-After runs
+// out, the seconds left.
+QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft);
+
 class HarvestController : public QObject {
     Q_OBJECT
 public:
@@ -77,15 +85,25 @@ public:
         std::function<void(int ms)> waitMs;
         // The application's error report for an error that escapes a tick.
         std::function<void(const QString& message)> reportError;
+        // The delay between two ads' details fetches (milliseconds), read
+        // before every fetch so a change in the settings applies at once.
+        std::function<int()> delayBetweenAdsMs;
     };
 
     HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
                       Hooks hooks, QObject* parent = nullptr, const Clock& clock = Clock::System());
 
+    // Starts a run; on a paused run, resumes it instead (see Resume).
     void Start();
+    // Ends the run, a paused one too.
     void Stop();
     // The tick; errors escaping it go to hooks.reportError.
     void OnTick();
+
+    // The pace of the details fetches: before every fetch of a run but the
+    // first, waits the delay between ads, processing events; Stop ends the
+    // wait at once.
+    void BeforeDetailsFetch();
 
     bool IsPageComplete(const std::string& pageText);
     // True when the run goes on polling (the browser was sent to the next
@@ -93,11 +111,26 @@ public:
     // the blank page or the pause before the next page.
     bool GoToNextPage(const std::string& pageText);
 
+    // A second of a paused run's Retry-After countdown; at 0 the run
+    // resumes by itself.
+    void OnCountdown();
+
     QTimer& TickTimer() { return tickTimer_; }
+    QTimer& CountdownTimer() { return countdownTimer_; }
     HarvestSession& Session() { return session_; }
 
 private:
     void Tick();
+    // The site refused an ad of the listing page at listingUrl: the run
+    // waits on it with the timer off, the browser shows the refused
+    // address, so the user can pass the site's check there, and the status
+    // bar says what to do (or counts down the site's Retry-After).
+    void Pause(const std::string& listingUrl);
+    // Goes on with a paused run: the same run (stamp, counter and export
+    // file unchanged) back on its listing page, whose walk then begins at
+    // the refused ad.
+    void Resume();
+    void ShowPauseStatus();
     // Stop was pressed (or the window closed): nothing more may happen in
     // this run, no tick, no fetch, no navigation.
     bool Stopped() const;
@@ -118,6 +151,10 @@ private:
     const Clock& clock_;
     QTimer tickTimer_;
     bool inTick_ = false;
+    bool fetchedThisRun_ = false;
+    StoppableWait adWait_;
+    QTimer countdownTimer_;
+    int secondsLeft_ = 0;
 };
 
 } // namespace tessaly

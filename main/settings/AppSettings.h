@@ -3,7 +3,7 @@
 
 namespace tessaly {
 
-// The ten settings of the main program; one instance per process
+// The settings of the main program; one instance per process
 // (see TheAppSettings()).
 struct AppSettings {
     bool UseProxy = false;
@@ -16,7 +16,13 @@ struct AppSettings {
     bool ExportManually = true;
     bool ExportAutomatic = false;
     std::string ExportFolder;
+    // Pause before each ad's details page but the first of a run, so a
+    // harvest does not hammer the site; 0 keeps the old pace.
+    int DelayBetweenAdsMs = 0;
 };
+
+// The largest delay the dialog and the file accept (ten minutes).
+inline constexpr int kMaxDelayBetweenAdsMs = 600000;
 
 AppSettings& TheAppSettings();
 

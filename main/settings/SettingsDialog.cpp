@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -81,12 +82,23 @@ void SettingsDialog::BuildControls()
     auto* credentialsForm = new QFormLayout;
     credentialsForm->addRow(QStringLiteral("Username:"), edtUsername);
     credentialsForm->addRow(QStringLiteral("Password:"), edtPassword);
+    // How fast a harvest asks the site for details pages: it belongs with
+    // the other ways of reaching the web, and is always enabled.
+    spnDelayBetweenAds = new QSpinBox;
+    spnDelayBetweenAds->setRange(0, kMaxDelayBetweenAdsMs);
+    spnDelayBetweenAds->setSingleStep(100);
+    spnDelayBetweenAds->setValue(0);
+    auto* paceForm = new QFormLayout;
+    paceForm->addRow(QStringLiteral("Delay between ads (ms):"), spnDelayBetweenAds);
+
     auto* connectionLayout = new QVBoxLayout(connection);
     connectionLayout->addWidget(rbtNoProxy);
     connectionLayout->addWidget(rbtProxy);
     connectionLayout->addLayout(proxyForm);
     connectionLayout->addWidget(chkAuthentification);
     connectionLayout->addLayout(credentialsForm);
+    connectionLayout->addSpacing(8);
+    connectionLayout->addLayout(paceForm);
     connectionLayout->addStretch();
 
     // Data tab.
@@ -173,6 +185,7 @@ void SettingsDialog::FormCreate()
     SetRadio(rbtExportManually, exportGroup_, settings_.ExportManually, &SettingsDialog::rbtExportManuallyClick);
     SetRadio(rbtExportAutomatic, exportGroup_, settings_.ExportAutomatic, &SettingsDialog::rbtExportAutomaticClick);
     edtFolder->setText(QString::fromStdString(settings_.ExportFolder));
+    spnDelayBetweenAds->setValue(settings_.DelayBetweenAdsMs);
 }
 
 void SettingsDialog::ApplyProxyRule()
@@ -236,6 +249,7 @@ void SettingsDialog::btnSaveClick()
     settings_.ExportManually = rbtExportManually->isChecked();
     settings_.ExportAutomatic = rbtExportAutomatic->isChecked();
     settings_.ExportFolder = edtFolder->text().toStdString();
+    settings_.DelayBetweenAdsMs = spnDelayBetweenAds->value();
     accept();
 }
 

@@ -17,6 +17,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace tessaly {
@@ -51,6 +52,7 @@ public:
     QCheckBox* chkAuthentification = nullptr;
     QLineEdit* edtUsername = nullptr;
     QLineEdit* edtPassword = nullptr;
+    QSpinBox* spnDelayBetweenAds = nullptr;
     QRadioButton* rbtExportManually = nullptr;
     QRadioButton* rbtExportAutomatic = nullptr;
     QLineEdit* edtFolder = nullptr;

@@ -18,6 +18,8 @@ namespace tessaly {
 namespace {
 
 const char* const kFileName = "settings.dat";
+// The eleventh line, added after the ten of the original format.
+const char* const kDelayKey = "eDelayBetweenAds";
 
 std::string StartTag(const char* key) { return std::string("<%%") + key + "%%>"; }
 std::string EndTag(const char* key) { return std::string("<%%/") + key + "%%>"; }
@@ -111,6 +113,20 @@ bool ParseSettingsFlag(const std::string& value, bool fallback)
     return fallback;
 }
 
+int ParseDelayMs(const std::string& value)
+{
+    const std::string text = Trim(value);
+    if (text.empty() || text.size() > 9)
+        return 0;
+    int ms = 0;
+    for (const char c : text) {
+        if (!IsDigit(c))
+            return 0;
+        ms = ms * 10 + (c - '0');
+    }
+    return ms <= kMaxDelayBetweenAdsMs ? ms : 0;
+}
+
 std::string SettingsFilePath()
 {
     QString folder = qEnvironmentVariable("TESSALY_SETTINGS_DIR");
@@ -156,6 +172,11 @@ void LoadSettings(AppSettings& s, const std::string& path)
         s.ExportFolder = next("eExportFolder");
         if (Trim(s.ExportFolder).empty())
             s.ExportFolder = DocumentsFolderOrEmpty();
+        // Files written before the delay existed end after the folder; the
+        // delay then stays 0, the pace those versions harvested at. Readers
+        // of the ten-line format stop at the folder's end tag and never see
+        // this line.
+        s.DelayBetweenAdsMs = ParseDelayMs(next(kDelayKey));
     }
 }
 
@@ -172,6 +193,7 @@ bool SaveSettings(const AppSettings& s, const std::string& path, QString* error)
     AppendLine(out, "cExportManually", FlagText(s.ExportManually));
     AppendLine(out, "cExportAutomatic", FlagText(s.ExportAutomatic));
     AppendLine(out, "eExportFolder", s.ExportFolder);
+    AppendLine(out, kDelayKey, std::to_string(s.DelayBetweenAdsMs));
 
     // Readable by the owner only, from before the password goes in.
     return SaveFileAtomically(QString::fromStdString(path), out, error,

@@ -19,7 +19,8 @@ std::string SettingsFilePath();
 // readable file. Never fails: values that do not convert take their fallback.
 void LoadSettings(AppSettings& s, const std::string& path);
 
-// Writes the ten lines of `s` to `path`, replacing the file atomically (the
+// Writes the lines of `s` to `path` (the ten of the original format, then
+// the delay between ads as an eleventh), replacing the file atomically (the
 // old file stays intact when anything goes wrong) and readable by the owner
 // only, since it holds the proxy password. On failure returns false and, when
 // `error` is given, the reason.
@@ -32,5 +33,9 @@ QString ModeText(const AppSettings& s);
 // decimal separator; non-zero is true) or "True"/"False" in any letter case.
 // Anything else yields `fallback`.
 bool ParseSettingsFlag(const std::string& value, bool fallback);
+
+// How the delay value of settings.dat converts: decimal digits, blanks
+// around them allowed, up to kMaxDelayBetweenAdsMs. Anything else is 0.
+int ParseDelayMs(const std::string& value);
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ExportWriter.h"
 #include "AboutDialog.h"
+#include "CookieBridge.h"
 #include "SettingsDialog.h"
 #include "HttpFetcher.h"
 #include "ProductInfo.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 #include <algorithm>
 #include <exception>
@@ -308,6 +310,9 @@ void MainWindow::BuildControls()
 
     // The HTTP client, the intake and the harvest controller.
     IdHTTP2_ = new HttpFetcher(TheAppSettings(), session_.StopRequested, *this, *this, this);
+    // One set of cookies: a check passed or a login made in the browser
+    // lets the details requests through, and back.
+    new CookieBridge(EmbeddedWB1->page()->profile()->cookieStore(), IdHTTP2_->CookieJar(), this);
     autoExport_ = std::make_unique<AutoExportWriter>();
     intake_ = std::make_unique<LeadIntake>(session_, TheAppSettings(), *this, clock_);
     HarvestController::Hooks hooks;
@@ -316,11 +321,13 @@ void MainWindow::BuildControls()
         if (!site)
             return;
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
+        context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
         site->RunListing(context, page);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
     hooks.reportError = [this](const QString& message) { ReportError(message); };
+    hooks.delayBetweenAdsMs = [] { return TheAppSettings().DelayBetweenAdsMs; };
     controller_ = new HarvestController(session_, *EmbeddedWB1, *this, *this, std::move(hooks), this, clock_);
 
     connect(btnGetData, &QPushButton::clicked, this, &MainWindow::btnGetDataClick);
@@ -363,6 +370,7 @@ void MainWindow::FormCreate()
         ReportError(QString::fromStdString(e.what()));
     }
     stMode->setText(ModeText(TheAppSettings()));
+    ApplyBrowserProxy(TheAppSettings());
     setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(ProductVersion));
 }
 
@@ -397,6 +405,7 @@ void MainWindow::FormClose()
 {
     closing_ = true;
     controller_->TickTimer().stop();
+    controller_->CountdownTimer().stop();
     tmrStartup->stop();
     session_.StopRequested = true;
     session_.Running = false;
@@ -460,6 +469,7 @@ void MainWindow::btnSettingsClick()
 {
     RunSettingsDialog(this, TheAppSettings(), SettingsFilePath(), msgMain_);
     stMode->setText(ModeText(TheAppSettings()));
+    ApplyBrowserProxy(TheAppSettings());
 }
 
 void MainWindow::btnAboutClick()

@@ -79,4 +79,12 @@ QDate BakecaSite::ReadPostDate(const std::string& text, QDate today) const
     return ParseSlashPostDate(text, today);
 }
 
+std::vector<const char*> BakecaSite::ChallengeSigns() const
+{
+    std::vector<const char*> signs = kCommonChallengeSigns;
+    for (const char* sign : {"Checking your browser before accessing"})
+        signs.push_back(sign);
+    return signs;
+}
+
 } // namespace tessaly

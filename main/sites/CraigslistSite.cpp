@@ -38,10 +38,17 @@ private:
 };
 
 // Joins trimmed parts with " > ", absorbing empty values at the front.
+// Appends in place: a page can hold a breadcrumb of a great many parts, and
+// rebuilding the value for each would be quadratic.
 void JoinCrumb(std::string& value, const std::string& part)
 {
     const std::string trimmed = Trim(part);
-    value = value.empty() ? trimmed : value + " > " + trimmed;
+    if (value.empty()) {
+        value = trimmed;
+        return;
+    }
+    value += " > ";
+    value += trimmed;
 }
 
 } // namespace
@@ -123,6 +130,14 @@ bool CraigslistSite::HasPostDate(const std::string& text) const
 QDate CraigslistSite::ReadPostDate(const std::string& text, QDate today) const
 {
     return ParseIsoPostDate(text, today);
+}
+
+std::vector<const char*> CraigslistSite::ChallengeSigns() const
+{
+    std::vector<const char*> signs = kCommonChallengeSigns;
+    for (const char* sign : {"This IP has been automatically blocked"})
+        signs.push_back(sign);
+    return signs;
 }
 
 } // namespace tessaly

@@ -118,4 +118,12 @@ QDate KijijiSite::ReadPostDate(const std::string& text, QDate today) const
     return ParseItalianPostDate(text, today);
 }
 
+std::vector<const char*> KijijiSite::ChallengeSigns() const
+{
+    std::vector<const char*> signs = kCommonChallengeSigns;
+    for (const char* sign : {"Pardon Our Interruption", "distil_r_captcha"})
+        signs.push_back(sign);
+    return signs;
+}
+
 } // namespace tessaly

@@ -4,9 +4,10 @@
 
 namespace tessaly {
 
-void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker)
+void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker, int firstAd)
 {
     LeadRecord record;
+    int adIndex = -1;
     while (walker.HasMore()) {
         if (ctx.session.StopRequested)
             return;
@@ -14,11 +15,24 @@ void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& wa
         record.DetailsUrl = walker.Take();
         if (!walker.IsAd(record.DetailsUrl))
             continue;
-        site.FetchDetails(ctx, record.DetailsUrl, record);
+        // Done before the run paused on this page.
+        if (++adIndex < firstAd)
+            continue;
+        if (ctx.beforeDetailsFetch) {
+            ctx.beforeDetailsFetch();
+            if (ctx.session.StopRequested)
+                return;
+        }
+        std::optional<SiteBlock> refused = site.FetchDetails(ctx, record.DetailsUrl, record);
         if (ctx.session.StopRequested) {
             // Let the Stop click finish painting; the next test ends the walk.
             ctx.pump.Pump();
             continue;
+        }
+        if (refused) {
+            refused->adIndex = adIndex;
+            ctx.session.Block = std::move(refused);
+            return;
         }
         switch (ctx.intake.IntakeLead(record, site)) {
         case IntakeOutcome::Added:

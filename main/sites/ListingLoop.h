@@ -23,11 +23,14 @@ public:
     virtual bool IsAd(const std::string&) const { return true; }
 };
 
-// Stop flag before each ad; the site's details fetch and parse; a stop
-// raised during the fetch gets one pump and ends the walk at the next test;
-// then intake with the site's date reading: Added pumps, Skipped goes
-// straight on, RunEnded returns at once.
-void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker);
+// Stop flag before each ad; ads before firstAd (counted as ListingLinks
+// counts them) are passed over; the context's pace hook, after which a stop
+// ends the walk before the fetch; the site's details fetch and parse; a
+// stop raised during the fetch gets one pump and ends the walk at the next
+// test; an ad the site refuses goes into the session's Block, with nothing
+// recorded for it, and ends the walk; then intake with the site's date
+// reading: Added pumps, Skipped goes straight on, RunEnded returns at once.
+void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& walker, int firstAd = 0);
 
 // Every link the walker would hand to the details parser, in order.
 std::vector<std::string> CollectListingLinks(ListingWalker& walker);

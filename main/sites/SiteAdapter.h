@@ -16,6 +16,7 @@
 #include "SiteContext.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct CompletenessMarkers {
     const char* first;
     const char* second;
 };
+
+// The signs of a challenge page every site shares: the captcha widgets and
+// the browser checks of the common guards, and the question they ask.
+extern const std::vector<const char*> kCommonChallengeSigns;
 
 class SiteAdapter : public ISiteDates {
 public:
@@ -59,6 +64,14 @@ public:
     // The site's next-page rule for a listing page shown at address.
     virtual NextPageRule NextPage(const std::string& page, const std::string& address) const = 0;
 
+    // Texts a details page of the site carries (exact, case-sensitive); a
+    // page with none of them is no ad page.
+    virtual std::vector<const char*> DetailsMarkers() const = 0;
+    // Signs of the page a site shows instead of an ad to a client it takes
+    // for a robot, matched in any letter case. All sites share the common
+    // ones (kCommonChallengeSigns); a site adds those of its own guard.
+    virtual std::vector<const char*> ChallengeSigns() const;
+
     // ---- steps every site shares ----------------------------------------
 
     bool IsListingPageComplete(const std::string& page) const;
@@ -68,13 +81,29 @@ public:
 
     // Walks the ads of one listing page: stop flag before each ad, details
     // fetch and parse, intake with this site's date reading. Returns when
-    // the page ends, the stop flag is set or intake ends the run. Lets
-    // intake's ConversionError through.
+    // the page ends, the stop flag is set, intake ends the run or the site
+    // refuses an ad (the session's Block then says which). A run resumed on
+    // this page (the session's ResumeAt, taken and cleared here) begins at
+    // the refused ad. Lets intake's ConversionError through.
     void RunListing(SiteContext& ctx, const std::string& page) const;
 
     // Fetches one details page and parses it; leaves the record as it is
-    // when the fetch fails.
-    void FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const;
+    // when the fetch fails. When the site refuses it (IsBlockingStatus, or a
+    // challenge page) the record is left alone too and the refusal is given
+    // back (its adIndex is for the caller to fill in).
+    std::optional<SiteBlock> FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const;
+
+    // A page with none of the site's details markers that shows one of its
+    // challenge signs.
+    bool IsChallengePage(const std::string& page) const;
+    // 403 (forbidden), 429 (too many requests), 503 (unavailable, which
+    // guards in front of sites also answer while they check a client).
+    static bool IsBlockingStatus(int httpStatus);
+
+    // Where a resumed walk of `page` begins: the refused ad's index when
+    // that link is still there, else the first place of the refused link on
+    // the page (the list moved), else the same index.
+    int ResumeIndex(const std::string& page, const SiteBlock& block) const;
 
     // The next-page link of a listing page shown at address (see NextPage.h).
     NextPageChoice FindNextPage(const std::string& page, const std::string& address) const;

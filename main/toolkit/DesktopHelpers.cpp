@@ -121,4 +121,38 @@ void WaitMs(int ms)
     }
 }
 
+bool StoppableWait::Wait(int ms)
+{
+    const unsigned long long generation = interrupts_;
+    const auto interrupted = [this, generation] { return interrupts_ != generation; };
+    if (!QCoreApplication::instance()) {
+        if (ms > 0)
+            QThread::msleep(static_cast<unsigned long>(ms));
+        return true;
+    }
+    ++depth_;
+    // Processing events directly rather than through a local QEventLoop: a
+    // loop refuses to run at all once the application was told to quit
+    // before its own loop started, and the wait would then spin.
+    bool timedOut = ms <= 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
+    if (!timedOut)
+        timer.start(ms);
+    QCoreApplication::processEvents();
+    while (!timedOut && !interrupted())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --depth_;
+    return !interrupted();
+}
+
+void StoppableWait::Interrupt()
+{
+    // The handler that calls this runs inside the wait's event processing,
+    // which returns to the wait's test once the handler is done.
+    ++interrupts_;
+}
+
 } // namespace tessaly

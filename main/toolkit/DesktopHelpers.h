@@ -36,4 +36,26 @@ bool OpenUrlInBrowser(const std::string& url);
 // (no busy spinning). ms <= 0 processes pending events once and returns.
 void WaitMs(int ms);
 
+// A WaitMs that another handler can cut short: the harvest's pause between
+// two ads, which Stop must end at once rather than after the delay.
+class StoppableWait {
+public:
+    StoppableWait() = default;
+    StoppableWait(const StoppableWait&) = delete;
+    StoppableWait& operator=(const StoppableWait&) = delete;
+
+    // Waits ms milliseconds processing events, like WaitMs. True when the
+    // time ran out; false when Interrupt() was called during the wait (also
+    // from an event processed before it began to sleep).
+    bool Wait(int ms);
+    // Ends every wait in progress, nested ones included; a later Wait is
+    // not affected.
+    void Interrupt();
+    bool Waiting() const { return depth_ > 0; }
+
+private:
+    unsigned long long interrupts_ = 0;
+    int depth_ = 0;
+};
+
 } // namespace tessaly

@@ -188,6 +188,7 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
 
         result.httpStatus = StatusOf(*reply);
         result.contentType = reply->rawHeader("Content-Type");
+        result.retryAfter = reply->rawHeader("Retry-After");
         if (failure_ != TransferOutcome::Completed) {
             result.outcome = failure_;
             result.reason = failureReason_;

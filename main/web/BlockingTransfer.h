@@ -58,6 +58,7 @@ struct TransferResult {
     int httpStatus = 0;      // of the last answer, 0 when there was none
     QByteArray body;         // Get only: the last answer's body on success
     QByteArray contentType;  // the last answer's Content-Type
+    QByteArray retryAfter;   // the last answer's Retry-After (a refusal's wait), as sent
     bool Ok() const { return outcome == TransferOutcome::Completed; }
 };
 

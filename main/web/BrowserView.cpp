@@ -1,9 +1,11 @@
 #include "BrowserView.h"
 
+#include "HttpFetcher.h"
 #include "PageText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -30,6 +32,11 @@ void ClearUrlCache()
     if (profile->isOffTheRecord() || profile->httpCacheType() != QWebEngineProfile::DiskHttpCache)
         return;
     profile->clearHttpCache();
+}
+
+void ApplyBrowserProxy(const AppSettings& settings)
+{
+    QNetworkProxy::setApplicationProxy(HttpFetcher::ProxyFor(settings));
 }
 
 BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent)

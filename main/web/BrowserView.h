@@ -2,6 +2,7 @@
 // The embedded browser: a QWebEngineView with the operations the harvest and
 // the browser bar use.
 
+#include "AppSettings.h"
 #include "HarvestController.h"
 
 #include <QWebEngineView>
@@ -14,6 +15,16 @@ namespace tessaly {
 // Empties the web engine's HTTP cache (the cache the browser loads pages
 // through), so a session starts with fresh listing pages.
 void ClearUrlCache();
+
+// Sends the browser's requests through the proxy the fetcher uses
+// (HttpFetcher::ProxyFor), credentials included, or straight out when the
+// proxy is off: the web engine takes the application's proxy. It reads it
+// lazily: a request after a change makes it look, the requests after that
+// follow it (set before the first page, it holds from the start). A page
+// handed to the user when a site refuses the fetcher must come from the
+// address the fetcher's requests come from. Loopback addresses always go
+// direct in the engine.
+void ApplyBrowserProxy(const AppSettings& settings);
 
 class BrowserView : public QWebEngineView, public IBrowser {
     Q_OBJECT

@@ -76,7 +76,7 @@ HttpFetcher::HttpFetcher(const AppSettings& settings, const bool& stopRequested,
     : QObject(parent), settings_(settings), stopRequested_(stopRequested), status_(status), pump_(pump),
       client_(new QNetworkAccessManager(this))
 {
-    client_->setCookieJar(new QNetworkCookieJar(client_));
+    client_->setCookieJar(new SharedCookieJar(client_));
     client_->setTransferTimeout(0);  // a slow server is waited for as long as it takes
     connect(client_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
@@ -84,9 +84,9 @@ HttpFetcher::HttpFetcher(const AppSettings& settings, const bool& stopRequested,
 
 HttpFetcher::~HttpFetcher() = default;
 
-QNetworkCookieJar* HttpFetcher::CookieJar() const
+SharedCookieJar* HttpFetcher::CookieJar() const
 {
-    return client_->cookieJar();
+    return static_cast<SharedCookieJar*>(client_->cookieJar());
 }
 
 quint16 HttpFetcher::ProxyPort(const std::string& portText)
@@ -156,6 +156,7 @@ QNetworkRequest HttpFetcher::NewRequest(const std::string& url, const char* user
 bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
 {
     ApplyProxy(*client_);
+    lastResponse_ = FetchResponse{};
     if (stopRequested_)
         return false;
     disconnected_ = false;
@@ -205,6 +206,8 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
         current_ = &transfer;
         TransferResult result = transfer.Get(request);
         current_ = outer;
+        lastResponse_.httpStatus = result.httpStatus;
+        lastResponse_.retryAfter = result.retryAfter.toStdString();
         ok = result.Ok();
         if (ok) {
             received = std::move(result.body);

@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "BlockingTransfer.h"
+#include "SharedCookieJar.h"
 #include "WebFetcher.h"
 #include "WindowHost.h"
 
@@ -15,7 +16,6 @@
 
 class QAuthenticator;
 class QNetworkAccessManager;
-class QNetworkCookieJar;
 class QNetworkProxy;
 class QNetworkRequest;
 
@@ -52,6 +52,9 @@ public:
     // or is not complete within the page time limit, is a connection error,
     // so the harvest goes on with the next ad.
     bool GetWebResource(const std::string& url, std::string& body) override;
+    // The status and Retry-After of the last GetWebResource's response; an
+    // error status fails the fetch as before, with the same status text.
+    FetchResponse LastResponse() const override { return lastResponse_; }
 
     // Fetches url into the file at path (raw bytes) with a client of its
     // own: own cookies, no progress on the gauge, not aborted by Disconnect.
@@ -75,8 +78,9 @@ public:
     // kPageTransferLimitMs unless changed (tests shorten them).
     void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs);
 
-    // In memory; lives as long as the fetcher.
-    QNetworkCookieJar* CookieJar() const;
+    // In memory; lives as long as the fetcher. Announces its changes, so
+    // the browser can share it (CookieBridge).
+    SharedCookieJar* CookieJar() const;
 
     // The proxy port a settings text stands for: a whole number from 1 to
     // 65535 (blanks around it allowed) as that port, anything else 80.
@@ -111,6 +115,7 @@ private:
     bool errorShown_ = false;             // the status panel holds this fetcher's error text
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int pageTimeLimitMs_ = kPageTransferLimitMs;
+    FetchResponse lastResponse_;          // of the last GetWebResource
 };
 
 } // namespace tessaly

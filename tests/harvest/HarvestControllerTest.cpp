@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QTimer>
+
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -81,6 +84,7 @@ struct Rig {
     int disconnects = 0;
     std::function<void()> duringParse;
     std::function<void()> duringWait;
+    int delayMs = 0;
     HarvestController controller{session, browser, window, pump, MakeHooks(), nullptr, TestClock()};
 
     HarvestController::Hooks MakeHooks()
@@ -98,6 +102,7 @@ struct Rig {
                 duringWait();
         };
         hooks.reportError = [this](const QString& message) { errors.push_back(message); };
+        hooks.delayBetweenAdsMs = [this] { return delayMs; };
         return hooks;
     }
 };
@@ -608,6 +613,233 @@ TEST(RunStamp, ReplacesColonsAndSlashes)
     EXPECT_EQ(stamp.find('/'), std::string::npos);
     EXPECT_NE(stamp.find("32-07"), std::string::npos) << stamp;
     EXPECT_NE(stamp.find(' '), std::string::npos);
+}
+
+// ---- pace between ads ------------------------------------------------------------
+
+// Ten minutes: a wait that Stop did not end would hang the test until CTest
+// times it out.
+constexpr int kTenMinutes = 600000;
+
+TEST(PaceBetweenAds, NoWaitBeforeTheFirstFetchOfARunAndStopEndsTheWaitAtOnce)
+{
+    Rig rig;
+    rig.delayMs = kTenMinutes;
+    rig.controller.Start();
+    // The first fetch of the run goes out at once.
+    rig.controller.BeforeDetailsFetch();
+
+    // Before the second the run waits, processing events, until Stop.
+    bool waitedWithEventsFlowing = false;
+    QTimer::singleShot(20, [&] {
+        waitedWithEventsFlowing = true;
+        rig.controller.Stop();
+    });
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_TRUE(waitedWithEventsFlowing);
+    EXPECT_TRUE(rig.session.StopRequested);
+
+    // A new run starts without a wait again.
+    rig.controller.Start();
+    bool pumped = false;
+    QTimer::singleShot(0, [&] { pumped = true; });
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_FALSE(pumped);
+    rig.controller.Stop();
+}
+
+TEST(PaceBetweenAds, ADelayOfZeroKeepsTheOldPaceAndAShortOneRunsOut)
+{
+    Rig rig;
+    rig.controller.Start();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    for (int i = 0; i < 3; ++i)
+        rig.controller.BeforeDetailsFetch();
+    EXPECT_FALSE(ran);  // no event was processed: no wait at all
+
+    rig.delayMs = 30;  // read afresh before every fetch
+    rig.controller.BeforeDetailsFetch();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(rig.session.StopRequested);
+    rig.controller.Stop();
+}
+
+// ---- a site that refuses: pause, hand over, resume ---------------------------------
+
+const std::string kListing = "http://h/sss/index100.html";
+const std::string kRefused = "http://h/sss/7.html";
+
+// A run on a listing page whose walk the site stops at ad 3 with `block`.
+struct PausedRig : Rig {
+    explicit PausedRig(SiteBlock block)
+    {
+        window.address = kListing;
+        controller.Start();
+        stamp = session.RunStamp;
+        session.ExportedCount = 5;  // ads exported before the refusal
+        browser.page = kCraigslistPage;
+        duringParse = [this, block] {
+            session.Block = block;
+            duringParse = nullptr;
+        };
+        controller.OnTick();
+    }
+    std::string stamp;
+};
+
+TEST(SiteRefusal, TheRunPausesOnTheRefusedAdAndHandsItsPageToTheBrowser)
+{
+    struct Case {
+        SiteBlock block;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{kRefused, 3, 429, ""},
+         "Blocked by the site (HTTP 429). Pass the check in the browser, then press Get Data to resume."},
+        {{kRefused, 3, 403, "not a number"},
+         "Blocked by the site (HTTP 403). Pass the check in the browser, then press Get Data to resume."},
+        {{kRefused, 3, 0, ""},
+         "Blocked by the site (challenge page). Pass the check in the browser, then press Get Data to resume."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        PausedRig rig(c.block);
+        ASSERT_TRUE(rig.session.Paused.has_value());
+        EXPECT_EQ(rig.session.Paused->listingUrl, kListing);
+        EXPECT_EQ(rig.session.Paused->block.detailsUrl, kRefused);
+        EXPECT_EQ(rig.session.Paused->block.adIndex, 3);
+        EXPECT_FALSE(rig.session.Block.has_value());
+        // The run waits: no polling, no next page, no countdown.
+        EXPECT_TRUE(rig.session.Running);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.blanks, 0);
+        EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{kRefused});
+        EXPECT_EQ(rig.window.mainStatus, QString::fromUtf8(c.status));
+        EXPECT_EQ(rig.window.gauge, 0);
+    }
+}
+
+TEST(SiteRefusal, GetDataResumesTheSameRunAtTheRefusedAd)
+{
+    PausedRig rig({kRefused, 3, 429, ""});
+    rig.controller.Start();
+    EXPECT_FALSE(rig.session.Paused.has_value());
+    EXPECT_TRUE(rig.session.Running);
+    EXPECT_FALSE(rig.session.StopRequested);
+    // The same run: stamp and counter as they were.
+    EXPECT_EQ(rig.session.RunStamp, rig.stamp);
+    EXPECT_EQ(rig.session.ExportedCount, 5);
+    // Back to the listing page through the blank page; polling again.
+    EXPECT_EQ(rig.browser.blanks, 1);
+    EXPECT_EQ(rig.browser.navigations, (std::vector<std::string>{kRefused, kListing}));
+    EXPECT_EQ(rig.window.mainStatus, QString::fromStdString("Getting url: " + kListing));
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    ASSERT_TRUE(rig.session.ResumeAt.has_value());
+    EXPECT_EQ(rig.session.ResumeAt->block.adIndex, 3);
+
+    // The listing page is parsed with the place to begin at; a second Get
+    // Data meanwhile is ignored like any during a run.
+    rig.controller.Start();
+    EXPECT_EQ(rig.browser.blanks, 1);
+    std::optional<PausePoint> seenByTheWalk;
+    rig.duringParse = [&] { seenByTheWalk = rig.session.ResumeAt; };
+    rig.controller.OnTick();
+    ASSERT_TRUE(seenByTheWalk.has_value());
+    EXPECT_EQ(seenByTheWalk->block.detailsUrl, kRefused);
+}
+
+TEST(SiteRefusal, AResumeThatLandsOnAnotherPageWalksItWhole)
+{
+    PausedRig rig({kRefused, 3, 429, ""});
+    rig.controller.Start();
+    rig.window.address = "http://h/sss/other.html";  // the user browsed on meanwhile
+    rig.browser.page = "<BLOCKQUOTE><A href=\"http://h/sss/9.html\">other ad</A><DIV id=footer></DIV>";
+    bool resumeSeen = true;
+    rig.duringParse = [&] { resumeSeen = rig.session.ResumeAt.has_value(); };
+    rig.controller.OnTick();
+    EXPECT_FALSE(resumeSeen);
+}
+
+TEST(SiteRefusal, RetryAfterCountsDownAndResumesByItself)
+{
+    const QString inFortySeconds =
+        QLocale::c().toString(TestClock().Now().toUTC().addSecs(40), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    struct Case {
+        std::string retryAfter;
+        int seconds;
+    };
+    const Case cases[] = {{"3", 3}, {inFortySeconds.toStdString(), 40}, {"0", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retryAfter);
+        PausedRig rig({kRefused, 3, 429, c.retryAfter});
+        EXPECT_TRUE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.controller.CountdownTimer().interval(), 1000);
+        EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(c.seconds));
+        for (int left = c.seconds - 1; left > 0; --left) {
+            rig.controller.OnCountdown();
+            EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(left));
+            EXPECT_TRUE(rig.session.Paused.has_value());
+        }
+        rig.controller.OnCountdown();
+        EXPECT_FALSE(rig.session.Paused.has_value());
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.navigations.back(), kListing);
+        EXPECT_TRUE(rig.controller.TickTimer().isActive());
+        EXPECT_EQ(rig.session.RunStamp, rig.stamp);
+    }
+}
+
+TEST(SiteRefusal, GetDataDuringTheCountdownResumesAtOnce)
+{
+    PausedRig rig({kRefused, 3, 503, "120"});
+    rig.controller.Start();
+    EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+    EXPECT_EQ(rig.browser.navigations.back(), kListing);
+    rig.controller.OnCountdown();  // a late second changes nothing
+    EXPECT_EQ(rig.browser.blanks, 1);
+}
+
+TEST(SiteRefusal, StopEndsAPausedRun)
+{
+    PausedRig rig({kRefused, 3, 429, "30"});
+    rig.controller.Stop();
+    EXPECT_FALSE(rig.session.Paused.has_value());
+    EXPECT_FALSE(rig.session.Running);
+    EXPECT_TRUE(rig.session.StopRequested);
+    EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+    EXPECT_FALSE(rig.controller.TickTimer().isActive());
+    // The instruction to press Get Data is gone with the pause.
+    EXPECT_TRUE(rig.window.mainStatus.isEmpty());
+    // Get Data now starts a new run on whatever the browser shows.
+    rig.controller.Start();
+    EXPECT_EQ(rig.browser.blanks, 0);
+    EXPECT_FALSE(rig.session.ResumeAt.has_value());
+    EXPECT_EQ(rig.session.ExportedCount, 0);
+}
+
+TEST(SiteRefusal, StopWhileResumingOrAClosingWindowKeepsTheRunStill)
+{
+    {
+        PausedRig rig({kRefused, 3, 429, ""});
+        rig.browser.onBlank = [&] { rig.controller.Stop(); };
+        rig.controller.Start();
+        EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{kRefused});
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+        EXPECT_FALSE(rig.session.ResumeAt.has_value());
+    }
+    {
+        // The window sets the stop flag as it closes; the countdown then
+        // brings nothing back.
+        PausedRig rig({kRefused, 3, 429, "1"});
+        rig.session.StopRequested = true;
+        rig.session.Running = false;
+        rig.controller.OnCountdown();
+        EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
+        EXPECT_EQ(rig.browser.blanks, 0);
+        EXPECT_FALSE(rig.controller.TickTimer().isActive());
+    }
 }
 
 } // namespace

@@ -114,9 +114,10 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
 {
     const SiteDates sites[] = {{"craigslist", &Iso}, {"backpage", &English}, {"kijiji", &Italian},
                                {"bakeca", &Slash}};
-    // Kijiji dates carry no year, so keep every date in the current year.
-    const QDate start = today.dayOfYear() > 10 ? today.addDays(-6) : today;
-    const QDate end = today.dayOfYear() > 10 ? today.addDays(-3) : today;
+    // Kijiji's dates carry no year; they are read as the latest such day, so
+    // the interval may reach back across the turn of the year.
+    const QDate start = today.addDays(-6);
+    const QDate end = today.addDays(-3);
     for (const SiteDates& s : sites) {
         SCOPED_TRACE(s.site);
         const SiteAdapter& site = SiteByKey(s.site);
@@ -133,18 +134,15 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
         LeadRecord onEnd = Ad("http://x/end", s.format(end));
         EXPECT_EQ(localIntake.IntakeLead(onEnd, site), IntakeOutcome::Added);
 
-        if (end < today) {
-            LeadRecord newer = Ad("http://x/newer", s.format(end.addDays(1)));
-            EXPECT_EQ(localIntake.IntakeLead(newer, site), IntakeOutcome::Skipped);
-            EXPECT_FALSE(localSession.HasSeen("http://x/newer"));
-            EXPECT_TRUE(localSession.Running);
-        }
-        if (start.addDays(-1).year() == today.year()) {
-            LeadRecord older = Ad("http://x/older", s.format(start.addDays(-1)));
-            EXPECT_EQ(localIntake.IntakeLead(older, site), IntakeOutcome::RunEnded);
-            EXPECT_FALSE(localSession.Running);
-            EXPECT_FALSE(localSession.HasSeen("http://x/older"));
-        }
+        LeadRecord newer = Ad("http://x/newer", s.format(end.addDays(1)));
+        EXPECT_EQ(localIntake.IntakeLead(newer, site), IntakeOutcome::Skipped);
+        EXPECT_FALSE(localSession.HasSeen("http://x/newer"));
+        EXPECT_TRUE(localSession.Running);
+
+        LeadRecord older = Ad("http://x/older", s.format(start.addDays(-1)));
+        EXPECT_EQ(localIntake.IntakeLead(older, site), IntakeOutcome::RunEnded);
+        EXPECT_FALSE(localSession.Running);
+        EXPECT_FALSE(localSession.HasSeen("http://x/older"));
         EXPECT_EQ(localHost.rows.size(), 2u);
         EXPECT_TRUE(localSession.HasSeen("http://x/start"));
     }

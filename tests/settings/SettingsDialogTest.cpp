@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -286,6 +288,69 @@ TEST(SettingsDialogTest, BrowseStartsInTheFolderOrTheDocumentsFolder)
         EXPECT_EQ(title, "Select folder");
         EXPECT_EQ(start, c.expectedStart);
         EXPECT_EQ(d.edtFolder->text(), c.expectedText);
+    }
+}
+
+TEST(SettingsDialogTest, DelayBetweenAdsLoadsSavesAndIsAlwaysEditable)
+{
+    AppSettings s = Defaults();
+    s.DelayBetweenAdsMs = 1200;
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    ASSERT_NE(d.spnDelayBetweenAds, nullptr);
+    EXPECT_EQ(d.spnDelayBetweenAds->value(), 1200);
+    EXPECT_EQ(d.spnDelayBetweenAds->minimum(), 0);
+    EXPECT_EQ(d.spnDelayBetweenAds->maximum(), kMaxDelayBetweenAdsMs);
+    // Not tied to the proxy choice.
+    EXPECT_TRUE(d.spnDelayBetweenAds->isEnabled());
+    d.rbtProxy->click();
+    EXPECT_TRUE(d.spnDelayBetweenAds->isEnabled());
+
+    d.spnDelayBetweenAds->setValue(300);
+    d.btnCancel->click();
+    EXPECT_EQ(s.DelayBetweenAdsMs, 1200);
+
+    SettingsDialog again(s, msg);
+    again.spnDelayBetweenAds->setValue(300);
+    again.btnSave->click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(s.DelayBetweenAdsMs, 300);
+}
+
+TEST(SettingsDialogTest, DelayRowIsLabelledAndOverlapsNothingOnItsTab)
+{
+    AppSettings s = Defaults();
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    d.show();
+    QApplication::processEvents();
+
+    QWidget* tab = d.pageControl->widget(0);
+    ASSERT_EQ(d.pageControl->tabText(0), "Connection");
+    ASSERT_TRUE(tab->isAncestorOf(d.spnDelayBetweenAds));
+    QLabel* label = nullptr;
+    for (QLabel* l : tab->findChildren<QLabel*>())
+        if (l->text() == "Delay between ads (ms):")
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), d.spnDelayBetweenAds);
+    // The whole caption fits, on the spin box's row, to its left.
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_LE(label->geometry().right(), d.spnDelayBetweenAds->geometry().left());
+    EXPECT_TRUE(label->geometry().top() <= d.spnDelayBetweenAds->geometry().center().y() &&
+                d.spnDelayBetweenAds->geometry().center().y() <= label->geometry().bottom());
+
+    // No two controls of the tab share a pixel, and all lie inside it.
+    QList<QWidget*> controls;
+    for (QWidget* w : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            controls << w;
+    ASSERT_GE(controls.size(), 10);
+    for (int i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(tab->rect().contains(controls[i]->geometry())) << controls[i]->metaObject()->className();
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " and " << controls[j]->metaObject()->className();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 #include "DesktopHelpers.h"
 #include "MarkupHelpers.h"
+#include "TextCursor.h"
 
 #include "FileSizeLimit.h"
 
@@ -247,7 +248,7 @@ TEST_F(SettingsStoreTest, LinesWithoutCarriageReturnsLoadTheSame)
     EXPECT_EQ(s.Host, "h");
 }
 
-TEST_F(SettingsStoreTest, SaveWritesTheTenLinesByteForByte)
+TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
 {
     AppSettings s;
     s.UseProxy = true;
@@ -260,6 +261,7 @@ TEST_F(SettingsStoreTest, SaveWritesTheTenLinesByteForByte)
     s.ExportManually = false;
     s.ExportAutomatic = true;
     s.ExportFolder = "/home/ann/leads";
+    s.DelayBetweenAdsMs = 2500;
     QString error;
     ASSERT_TRUE(SaveSettings(s, path_, &error)) << error.toStdString();
     EXPECT_EQ(Read(),
@@ -272,7 +274,8 @@ TEST_F(SettingsStoreTest, SaveWritesTheTenLinesByteForByte)
               "<%%ePassword%%>s3cr3t<%%/ePassword%%>\r\n"
               "<%%cExportManually%%>0<%%/cExportManually%%>\r\n"
               "<%%cExportAutomatic%%>-1<%%/cExportAutomatic%%>\r\n"
-              "<%%eExportFolder%%>/home/ann/leads<%%/eExportFolder%%>\r\n");
+              "<%%eExportFolder%%>/home/ann/leads<%%/eExportFolder%%>\r\n"
+              "<%%eDelayBetweenAds%%>2500<%%/eDelayBetweenAds%%>\r\n");
 }
 
 TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
@@ -294,6 +297,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         s.UserName = "user\t";
         s.Password = " p@ss wörd ";
         s.ExportFolder = " /tmp/out ";
+        s.DelayBetweenAdsMs = f[0] ? 750 : 0;
         ASSERT_TRUE(SaveSettings(s, path_));
         const AppSettings t = Load();
         EXPECT_EQ(t.UseProxy, s.UseProxy);
@@ -306,6 +310,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         EXPECT_EQ(t.ExportManually, s.ExportManually);
         EXPECT_EQ(t.ExportAutomatic, s.ExportAutomatic);
         EXPECT_EQ(t.ExportFolder, s.ExportFolder);
+        EXPECT_EQ(t.DelayBetweenAdsMs, s.DelayBetweenAdsMs);
     }
 }
 
@@ -345,6 +350,119 @@ TEST_F(SettingsStoreTest, SaveIntoAMissingFolderFailsWithAReason)
     QString error;
     EXPECT_FALSE(SaveSettings(AppSettings{}, dir_.filePath("no/such/folder/settings.dat").toStdString(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// ---- the eleventh line: the delay between ads -----------------------------------
+
+// The reading routine of the releases that knew ten lines, kept verbatim as
+// the reference of what an older program makes of a newer file.
+AppSettings LoadWithTheTenLineReader(const std::string& path)
+{
+    AppSettings s;
+    s.ExportManually = true;
+    s.ExportFolder = GetMyDocumentsFolder();
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        TextCursor text(std::string(bytes.constData(), std::size_t(bytes.size())));
+        auto next = [&text](const char* key) {
+            return ExtractBetween(text, std::string("<%%") + key + "%%>", std::string("<%%/") + key + "%%>");
+        };
+        s.UseProxy = ParseSettingsFlag(next("rUseProxy"), false);
+        s.NoProxy = ParseSettingsFlag(next("rNoProxy"), false);
+        if (!s.UseProxy)
+            s.NoProxy = true;
+        s.Authentification = ParseSettingsFlag(next("rAuthentification"), false);
+        s.Host = next("eHost");
+        s.Port = next("ePort");
+        s.UserName = next("eUserName");
+        s.Password = next("ePassword");
+        s.ExportManually = ParseSettingsFlag(next("cExportManually"), true);
+        s.ExportAutomatic = ParseSettingsFlag(next("cExportAutomatic"), false);
+        s.ExportFolder = next("eExportFolder");
+        if (Trim(s.ExportFolder).empty())
+            s.ExportFolder = GetMyDocumentsFolder();
+    }
+    return s;
+}
+
+void ExpectSameTenFields(const AppSettings& a, const AppSettings& b)
+{
+    EXPECT_EQ(a.UseProxy, b.UseProxy);
+    EXPECT_EQ(a.NoProxy, b.NoProxy);
+    EXPECT_EQ(a.Authentification, b.Authentification);
+    EXPECT_EQ(a.Host, b.Host);
+    EXPECT_EQ(a.Port, b.Port);
+    EXPECT_EQ(a.UserName, b.UserName);
+    EXPECT_EQ(a.Password, b.Password);
+    EXPECT_EQ(a.ExportManually, b.ExportManually);
+    EXPECT_EQ(a.ExportAutomatic, b.ExportAutomatic);
+    EXPECT_EQ(a.ExportFolder, b.ExportFolder);
+}
+
+AppSettings Unusual()
+{
+    AppSettings s;
+    s.UseProxy = true;
+    s.NoProxy = false;
+    s.Authentification = true;
+    s.Host = " proxy.lan ";
+    s.Port = "3128";
+    s.UserName = "ann";
+    s.Password = "p w";
+    s.ExportManually = false;
+    s.ExportAutomatic = true;
+    s.ExportFolder = "/srv/leads";
+    s.DelayBetweenAdsMs = 1500;
+    return s;
+}
+
+TEST_F(SettingsStoreTest, ATenLineFileLoadsWithoutDelay)
+{
+    Write(FileText({{"rUseProxy", "-1"}, {"rNoProxy", "0"}, {"rAuthentification", "-1"}, {"eHost", " proxy.lan "},
+                    {"ePort", "3128"}, {"eUserName", "ann"}, {"ePassword", "p w"}, {"cExportManually", "0"},
+                    {"cExportAutomatic", "-1"}, {"eExportFolder", "/srv/leads"}}));
+    const AppSettings loaded = Load();
+    ExpectSameTenFields(loaded, Unusual());
+    EXPECT_EQ(loaded.DelayBetweenAdsMs, 0);
+}
+
+TEST_F(SettingsStoreTest, TheTenLineReaderReadsAnElevenLineFileAsBefore)
+{
+    const AppSettings s = Unusual();
+    ASSERT_TRUE(SaveSettings(s, path_));
+    const std::string eleven = Read();
+    ASSERT_NE(eleven.find("<%%eDelayBetweenAds%%>1500<%%/eDelayBetweenAds%%>\r\n"), std::string::npos);
+
+    const AppSettings byOldReader = LoadWithTheTenLineReader(path_);
+    ExpectSameTenFields(byOldReader, s);
+
+    // The same file cut after its tenth line reads the same to it.
+    Write(eleven.substr(0, eleven.find("<%%eDelayBetweenAds")));
+    ExpectSameTenFields(LoadWithTheTenLineReader(path_), byOldReader);
+
+    // And a file the old program saves after the new one (ten lines again)
+    // brings the delay back to 0 here, with the rest intact.
+    const AppSettings reloaded = Load();
+    ExpectSameTenFields(reloaded, s);
+    EXPECT_EQ(reloaded.DelayBetweenAdsMs, 0);
+}
+
+TEST_F(SettingsStoreTest, DelayValuesConvertOrGiveZero)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"2500", 2500}, {" 300 ", 300}, {"0", 0}, {"600000", 600000}, {"600001", 0}, {"-5", 0},
+        {"+5", 0},      {"1e3", 0},     {"", 0},  {"abc", 0},         {"12ms", 0},  {"99999999999", 0},
+    };
+    for (const auto& [value, expected] : cases) {
+        Write(FileText({{"eExportFolder", "/srv"}}) + Line("eDelayBetweenAds", value));
+        EXPECT_EQ(Load().DelayBetweenAdsMs, expected) << "value '" << value << "'";
+        EXPECT_EQ(ParseDelayMs(value), expected) << "value '" << value << "'";
+    }
+    // The delay line is read after the folder, like every other key in
+    // stored order: in front of the folder it is lost.
+    Write(Line("eDelayBetweenAds", "400") + FileText({{"eExportFolder", "/srv"}}));
+    EXPECT_EQ(Load().DelayBetweenAdsMs, 0);
 }
 
 TEST(SettingsFilePathTest, EnvironmentOverridesTheExecutablesFolder)

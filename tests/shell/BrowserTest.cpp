@@ -1,11 +1,13 @@
 // The embedded browser against a page served on loopback: the page text the
 // harvest reads is the classic serialisation, and the listing markers match.
+#include "AppSettings.h"
 #include "BrowserView.h"
 #include "HarvestController.h"
 #include "LoopbackHttpServer.h"
 #include "TestSites.h"
 #include "WaitFor.h"
 
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +75,74 @@ TEST(EmbeddedBrowser, GaugeArithmetic)
     const Case cases[] = {{30, 40, 75}, {1, 3, 33}, {5, 1, 0}, {0, 100, 0}, {-1, 100, 0}, {10, 0, 0}, {100, 100, 100}};
     for (const Case& c : cases)
         EXPECT_EQ(BrowserView::GaugePercent(c.progress, c.maximum), c.gauge) << c.progress << "/" << c.maximum;
+}
+
+// The browser goes through the proxy the fetcher uses, with its credentials,
+// and straight out again once the proxy is switched off: a page handed to
+// the user when a site refuses the fetcher comes from the same address.
+TEST(EmbeddedBrowser, FollowsTheFetchersProxySettings)
+{
+    const QByteArray credentials = "Basic " + QByteArray("ann:s3cret").toBase64();
+    // A proxy on loopback: asks for credentials, then answers for any site.
+    LoopbackHttpServer proxy([&](const HttpRequest& request) {
+        if (request.Header("proxy-authorization") != credentials) {
+            HttpResponse ask = HttpResponse::Text(407, "<html>credentials</html>");
+            ask.headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"test\"")));
+            return ask;
+        }
+        return HttpResponse::Text(200, "<html><body><p>via proxy: " + request.target + "</p></body></html>");
+    });
+    ASSERT_TRUE(proxy.Listen());
+
+    AppSettings settings;
+    settings.UseProxy = true;
+    settings.NoProxy = false;
+    settings.Host = "127.0.0.1";
+    settings.Port = std::to_string(proxy.Port());
+    settings.Authentification = true;
+    settings.UserName = "ann";
+    settings.Password = "s3cret";
+
+    BrowserView view;
+    view.resize(400, 300);
+    view.show();
+    const auto load = [&](const char* url) {
+        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+        view.Navigate(url);
+        return WaitFor([&] { return finished.count() > 0; });
+    };
+    // The engine reads the application's proxy lazily: a request after a
+    // change makes it look, and the requests after that follow it. A few
+    // loads of a name that resolves nowhere (only a proxy can answer for
+    // it) until one goes the expected way.
+    const auto loadsThroughProxy = [&](const char* url, bool expected) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qsizetype before = proxy.Requests().size();
+            if (!load(url))
+                return false;
+            const bool via = view.ReadPageHtml().find(std::string("via proxy: ") + url) != std::string::npos;
+            if (via == expected && (proxy.Requests().size() > before) == expected)
+                return true;
+        }
+        return false;
+    };
+    // The engine is already running when the settings change, as after the
+    // settings dialog.
+    ASSERT_TRUE(load("about:blank"));
+    ApplyBrowserProxy(settings);
+    EXPECT_TRUE(loadsThroughProxy("http://sample-site.invalid/listing.html", true));
+    bool authorised = false;
+    for (const HttpRequest& request : proxy.Requests())
+        authorised = authorised || (request.target == "http://sample-site.invalid/listing.html" &&
+                                    request.Header("proxy-authorization") == credentials);
+    EXPECT_TRUE(authorised);
+
+    settings.UseProxy = false;
+    settings.NoProxy = true;
+    ApplyBrowserProxy(settings);
+    EXPECT_TRUE(loadsThroughProxy("http://sample-site.invalid/again.html", false));
+
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
 }
 
 } // namespace

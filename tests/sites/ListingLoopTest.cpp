@@ -135,6 +135,93 @@ TEST_P(ListingLoopTest, StopAlreadySetFetchesNothing)
     EXPECT_EQ(h.pump.pumps, 0);
 }
 
+TEST_P(ListingLoopTest, ThePaceHookRunsBeforeEveryFetchAndAStopInItEndsTheWalk)
+{
+    const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today);
+    std::vector<std::string> order;
+    int paces = 0;
+    h.fetcher.duringFetch = [&](const std::string& url) { order.push_back(url); };
+    h.ctx.beforeDetailsFetch = [&] {
+        order.push_back("pace");
+        // Stop pressed while the third ad is waited for.
+        if (++paces == 3)
+            h.session.StopRequested = true;
+    };
+    Walk({a, b, c});
+    EXPECT_EQ(order, (std::vector<std::string>{"pace", a, "pace", b, "pace"}));
+    EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{a, b}));
+}
+
+TEST_P(ListingLoopTest, ARefusedAdEndsTheWalkWithNothingRecordedForIt)
+{
+    const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today);
+    h.settings.ExportAutomatic = true;  // the mode in which an empty ad would be written out
+    struct Case {
+        const char* what;
+        FetchResponse refusal;  // status 0: a challenge page served with 200
+        int status;
+    };
+    const Case cases[] = {
+        {"429 with Retry-After", {429, "30"}, 429},
+        {"403", {403, ""}, 403},
+        {"503", {503, "Wed, 17 Jun 2026 12:01:30 GMT"}, 503},
+        {"challenge page", {0, ""}, 0},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        h.host.exports.clear();
+        h.fetcher.requests.clear();
+        h.fetcher.refusals.clear();
+        h.session.Block.reset();
+        if (cs.status > 0)
+            h.fetcher.refusals[b] = cs.refusal;
+        else
+            h.fetcher.pages[b] = "<html><body><form><div class=\"g-recaptcha\"></div></form></body></html>";
+        Walk({a, b, c});
+        EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{a, b}));
+        EXPECT_EQ(h.host.exports.size(), 1u);
+        ASSERT_TRUE(h.session.Block.has_value());
+        EXPECT_EQ(h.session.Block->detailsUrl, b);
+        EXPECT_EQ(h.session.Block->adIndex, 1);
+        EXPECT_EQ(h.session.Block->httpStatus, cs.status);
+        EXPECT_EQ(h.session.Block->retryAfter, cs.refusal.retryAfter);
+        EXPECT_TRUE(h.session.Running);
+        h.fetcher.pages[b] = GetParam().details(GetParam().dateText(today));
+    }
+    // A page that is simply missing (404) is no refusal: the ad goes on as
+    // an empty one, as it always did.
+    h.session.Block.reset();
+    h.fetcher.refusals.clear();
+    h.fetcher.pages.erase(b);
+    h.host.exports.clear();
+    Walk({a, b, c});
+    EXPECT_FALSE(h.session.Block.has_value());
+    EXPECT_EQ(h.host.exports.size(), 3u);
+}
+
+TEST_P(ListingLoopTest, AResumedWalkBeginsAtTheRefusedAd)
+{
+    const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today), d = AddAd("d", today);
+    struct Case {
+        const char* what;
+        std::vector<std::string> page;  // the listing as the resumed run finds it
+        std::vector<std::string> fetched;
+    };
+    const Case cases[] = {
+        {"same page", {a, b, c}, {b, c}},
+        {"a new ad on top: the refused one is found further down", {d, a, b, c}, {b, c}},
+        {"the refused ad is gone: the same number is passed over", {a, c, d}, {c, d}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        h.fetcher.requests.clear();
+        h.session.ResumeAt = PausePoint{SiteBlock{b, 1, 429, ""}, "http://listing/"};
+        Walk(cs.page);
+        EXPECT_EQ(h.fetcher.requests, cs.fetched);
+        EXPECT_FALSE(h.session.ResumeAt.has_value());  // taken by this walk only
+    }
+}
+
 TEST_P(ListingLoopTest, FirstOlderAdEndsThePageAtOnce)
 {
     const std::string a = AddAd("a", today), old = AddAd("old", today.addDays(-1)), c = AddAd("c", today);

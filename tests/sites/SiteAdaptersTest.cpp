@@ -91,6 +91,22 @@ TEST(CraigslistDetailsTest, BreadcrumbWithoutSeparatorGivesEmptyValues)
     EXPECT_EQ(r.Headline, "T");
 }
 
+// Found by fuzzing: the category was rebuilt for every part, quadratic in a
+// breadcrumb of many parts. Every part is still joined, empty ones at the
+// front absorbed.
+TEST(CraigslistDetailsTest, BreadcrumbOfManyPartsJoinsThemAll)
+{
+    std::string bar = "<div class=\"bchead\"><a href=\"/\">cl</a> &gt; city &gt;  &gt; ";
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        bar += " p" + std::to_string(i) + " &gt;";
+        expected += (i ? " > p" : "p") + std::to_string(i);
+    }
+    const LeadRecord r = Details(Craigslist(), bar + " last</div>");
+    EXPECT_EQ(r.Location, "city");
+    EXPECT_EQ(r.Category, expected + " > last");
+}
+
 // ---- Backpage --------------------------------------------------------------
 
 TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)
@@ -271,6 +287,54 @@ TEST(DetailsContactsTest, AbuseMailboxIsDroppedOnEverySite)
     EXPECT_EQ(Details(Kijiji(), kijiji).Emails, "k@example.it,t@example.it");
     const std::string bakeca = BakecaPage("abuse@backpage.com", "</div> ", "");
     EXPECT_EQ(Details(Bakeca(), bakeca).Emails, "p@example.it");
+}
+
+// ---- refusals: challenge pages ----------------------------------------------
+
+TEST(ChallengePageTest, ChallengeSignsWithoutDetailsMarkersPerSite)
+{
+    struct Case {
+        const char* what;
+        std::string page;
+        bool craigslist, backpage, kijiji, bakeca;
+    };
+    const Case cases[] = {
+        {"reCAPTCHA form", "<form action=\"/verify\"><div class=\"g-recaptcha\" data-sitekey=\"k\"></div></form>",
+         true, true, true, true},
+        {"the question, in capitals", "<h1>ARE YOU A ROBOT?</h1>", true, true, true, true},
+        {"Cloudflare's challenge", "<div id=\"cf-challenge-running\"></div>", true, true, true, true},
+        {"Craigslist's block page", "<p>This IP has been automatically blocked.</p>", true, false, false, false},
+        {"Distil's page", "<title>Pardon Our Interruption</title>", false, false, true, false},
+        {"Cloudflare's browser check", "<h1>Checking your browser before accessing bakeca.it</h1>", false, false,
+         false, true},
+        {"an empty page", "", false, false, false, false},
+        {"an error page", "<html><body>Service temporarily unavailable</body></html>", false, false, false, false},
+        // A real ad page that offers a captcha on its reply form is an ad.
+        {"Craigslist ad with a captcha reply form",
+         "<div class=\"bchead\"><a>cl</a> &gt; sf</div><h2>Oak</h2><form class=\"captcha\"></form>", false, true,
+         true, true},
+        {"Backpage ad with a captcha", "<div id=\"cookieCrumb\"></div><div class=\"g-recaptcha\"></div>", true, false,
+         true, true},
+        {"Kijiji ad with a captcha", "<li><span>Pubblicato:</span> oggi</li><div class=\"g-recaptcha\"></div>", true,
+         true, false, true},
+        {"Bakeca ad with a captcha",
+         "<span class=\"postpreviewtitle\">Divano</span><div class=\"g-recaptcha\"></div>", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Craigslist().IsChallengePage(c.page), c.craigslist);
+        EXPECT_EQ(Backpage().IsChallengePage(c.page), c.backpage);
+        EXPECT_EQ(Kijiji().IsChallengePage(c.page), c.kijiji);
+        EXPECT_EQ(Bakeca().IsChallengePage(c.page), c.bakeca);
+    }
+}
+
+TEST(ChallengePageTest, OnlyRefusingStatusesBlock)
+{
+    for (int status : {403, 429, 503})
+        EXPECT_TRUE(SiteAdapter::IsBlockingStatus(status)) << status;
+    for (int status : {0, 200, 301, 400, 401, 404, 410, 500, 502, 504})
+        EXPECT_FALSE(SiteAdapter::IsBlockingStatus(status)) << status;
 }
 
 } // namespace

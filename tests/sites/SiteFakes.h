@@ -16,24 +16,33 @@
 
 namespace tessaly::testing {
 
-// Serves pages from a map; unknown URLs fail like a 404. Records every
-// request, and can run a hook during a fetch (e.g. the user pressing Stop).
+// Serves pages from a map (status 200); URLs in `refusals` fail with that
+// response, other unknown URLs like a 404. Records every request, and can
+// run a hook during a fetch (e.g. the user pressing Stop).
 struct FakeFetcher : IWebFetcher {
     std::map<std::string, std::string> pages;
+    std::map<std::string, FetchResponse> refusals;
     std::vector<std::string> requests;
     std::function<void(const std::string&)> duringFetch;
+    FetchResponse last;
 
     bool GetWebResource(const std::string& url, std::string& body) override
     {
         requests.push_back(url);
         if (duringFetch)
             duringFetch(url);
+        if (const auto refused = refusals.find(url); refused != refusals.end()) {
+            last = refused->second;
+            return false;
+        }
         const auto it = pages.find(url);
+        last = FetchResponse{it == pages.end() ? 404 : 200, {}};
         if (it == pages.end())
             return false;
         body = it->second;
         return true;
     }
+    FetchResponse LastResponse() const override { return last; }
 };
 
 // Everything a listing loop needs, wired together.

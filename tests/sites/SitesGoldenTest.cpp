@@ -218,6 +218,21 @@ TEST(SitesGoldenCoverageTest, EverySiteHasListingAndDetailsPages)
         EXPECT_NE(SiteRegistry::ByKey(folder.toStdString()), nullptr) << folder.toStdString();
 }
 
+// Every real details page carries one of its site's details markers, so a
+// challenge sign in it (a captcha on the reply form) never makes it a
+// refusal; checked on each golden page with a captcha widget put in.
+TEST(SitesGoldenCoverageTest, NoDetailsPageIsTakenForAChallengePage)
+{
+    for (const GoldenCase& c : FindGoldenCases()) {
+        if (c.listing)
+            continue;
+        const SiteAdapter* site = SiteRegistry::ByKey(c.siteKey);
+        ASSERT_NE(site, nullptr) << c.siteKey;
+        const std::string page = ReadFile(c.input);
+        EXPECT_FALSE(site->IsChallengePage(page + "<div class=\"g-recaptcha\"></div>")) << c.input.toStdString();
+    }
+}
+
 // No page, cut short anywhere, makes a parser fail: the details parser at
 // every length, the listing walk and the next-page search from every 7th
 // byte on.

@@ -126,6 +126,55 @@ TEST(WaitMs, OuterQuitDoesNotShortenTheWait)
     EXPECT_TRUE(nearTheEnd);
 }
 
+// ---- StoppableWait -------------------------------------------------------------
+
+// A ten-minute wait: if Interrupt did not end it, the test would hang and
+// time out instead of passing.
+constexpr int kLongWaitMs = 600000;
+
+TEST(StoppableWait, InterruptEndsTheWaitAndReportsIt)
+{
+    StoppableWait wait;
+    bool waitingInside = false;
+    // From a timer that fires while the wait sleeps, and from an event that
+    // is already pending when the wait starts.
+    for (int delay : {50, 0}) {
+        QTimer::singleShot(delay, qApp, [&] {
+            waitingInside = wait.Waiting();
+            wait.Interrupt();
+        });
+        EXPECT_FALSE(wait.Wait(kLongWaitMs)) << delay;
+        EXPECT_TRUE(waitingInside) << delay;
+        EXPECT_FALSE(wait.Waiting()) << delay;
+    }
+}
+
+TEST(StoppableWait, RunsOutWithEventsFlowingAndAnEarlierInterruptDoesNotCount)
+{
+    StoppableWait wait;
+    wait.Interrupt();  // nothing was waiting
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    EXPECT_TRUE(wait.Wait(120));
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(wait.Wait(0));
+}
+
+TEST(StoppableWait, InterruptEndsNestedWaitsToo)
+{
+    StoppableWait wait;
+    std::optional<bool> inner;
+    QTimer::singleShot(20, qApp, [&] {
+        QTimer::singleShot(20, qApp, [&] { wait.Interrupt(); });
+        inner = wait.Wait(kLongWaitMs);
+    });
+    EXPECT_FALSE(wait.Wait(kLongWaitMs));
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_FALSE(*inner);
+}
+
 // ---- OpenUrlInBrowser ----------------------------------------------------------
 
 TEST(OpenUrlInBrowser, BrowserVariableGetsTheUrlAsOneArgumentWithoutAShell)

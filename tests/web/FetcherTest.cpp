@@ -172,6 +172,64 @@ TEST_F(FetcherTest, NotFoundAndServerErrorAreConnectionErrors)
     }
 }
 
+TEST_F(FetcherTest, TellsTheLastResponsesStatusAndRetryAfterWithTheOldTexts)
+{
+    struct Case {
+        int status;
+        QByteArray retryAfter;  // empty: no header
+        bool ok;
+    };
+    const Case cases[] = {
+        {429, "120", false},
+        {503, "Wed, 17 Jun 2026 12:01:30 GMT", false},
+        {403, "", false},
+        {200, "", true},
+        {404, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        respond = [&c](const HttpRequest&) {
+            HttpResponse response = HttpResponse::Text(c.status, "<html>answer</html>");
+            if (!c.retryAfter.isEmpty())
+                response.headers.append({"Retry-After", c.retryAfter});
+            return response;
+        };
+        window.log.clear();
+        std::string body;
+        EXPECT_EQ(fetcher.GetWebResource(Url("/ad"), body), c.ok);
+        EXPECT_EQ(fetcher.LastResponse().httpStatus, c.status);
+        EXPECT_EQ(fetcher.LastResponse().retryAfter, c.retryAfter.toStdString());
+        EXPECT_EQ(window.Statuses(), c.ok ? (QStringList{kGetting, ""}) : (QStringList{kGetting, kConnectionError}));
+    }
+
+    // The status is the one of the last hop of a redirect.
+    respond = [](const HttpRequest& request) {
+        return request.path == "/moved" ? HttpResponse::Redirect("/limited") : HttpResponse::Text(429, "slow down");
+    };
+    std::string body;
+    EXPECT_FALSE(fetcher.GetWebResource(Url("/moved"), body));
+    EXPECT_EQ(fetcher.LastResponse().httpStatus, 429);
+
+    // Every fetch starts afresh: nothing sent (stopped), or no server, is 0.
+    stop = true;
+    EXPECT_FALSE(fetcher.GetWebResource(Url("/ad"), body));
+    EXPECT_EQ(fetcher.LastResponse().httpStatus, 0);
+    stop = false;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    respond = [](const HttpRequest&) {
+        HttpResponse response = HttpResponse::Text(429, "slow down");
+        response.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("5")));
+        return response;
+    };
+    EXPECT_FALSE(fetcher.GetWebResource(Url("/ad"), body));
+    EXPECT_FALSE(fetcher.GetWebResource("http://127.0.0.1:" + std::to_string(port) + "/", body));
+    EXPECT_EQ(fetcher.LastResponse().httpStatus, 0);
+    EXPECT_EQ(fetcher.LastResponse().retryAfter, "");
+}
+
 TEST_F(FetcherTest, RefusedConnectionIsAConnectionError)
 {
     QTcpServer closed;
