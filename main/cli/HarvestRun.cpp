@@ -1,6 +1,7 @@
 #include "HarvestRun.h"
 
 #include "BrowserView.h"
+#include "CookieBridge.h"
 #include "DesktopHelpers.h"
 #include "ExportWriter.h"
 #include "HttpFetcher.h"
@@ -11,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include <csignal>
 
@@ -21,15 +25,21 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     : QObject(parent), options_(options), settings_(settings), output_(output), progress_(progress), clock_(clock),
       interval_(IntervalDates(options.interval, clock.Today()))
 {
+    // Wired as the window wires them: one set of cookies for the browser
+    // and the fetcher, the browser behind the fetcher's proxy, the pace
+    // between ads from the settings.
     fetcher_ = new HttpFetcher(settings_, session_.StopRequested, *this, *this, this);
     intake_ = std::make_unique<LeadIntake>(session_, settings_, *this, clock_);
     browser_ = std::make_unique<BrowserView>();
+    new CookieBridge(browser_->page()->profile()->cookieStore(), fetcher_->CookieJar(), this);
+    ApplyBrowserProxy(settings_);
 
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) { ParsePage(siteIndex, page); };
     hooks.disconnectHttp = [this] { fetcher_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
     hooks.reportError = [this](const QString& message) { Finish(kExitFailed, message); };
+    hooks.delayBetweenAdsMs = [this] { return settings_.DelayBetweenAdsMs; };
     controller_ = new HarvestController(session_, *browser_, *this, *this, std::move(hooks), this, clock_);
 
     // Rows mode: the ads in the output count as shown, as rows of an
@@ -51,6 +61,7 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
 HarvestRun::~HarvestRun()
 {
     controller_->TickTimer().stop();
+    controller_->CountdownTimer().stop();
 }
 
 int HarvestRun::Exec()
@@ -109,6 +120,9 @@ void HarvestRun::ExitWhenUnwound()
 void HarvestRun::CheckPage()
 {
     progress_.Refresh();
+    // A run waiting out the site's Retry-After is not waiting for a page.
+    if (session_.Paused)
+        sincePage_.restart();
     if (finished_ || parsing_ || sincePage_.elapsed() < qint64(options_.pageTimeoutSeconds) * 1000)
         return;
     const std::string url = progress_.Counts().pages == 0 ? options_.url.toStdString() : session_.LastNextUrl;
@@ -132,6 +146,7 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
     progress_.PageStarted(QString::fromStdString(address_));
     if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
         SiteContext context{session_, *this, *intake_, *this};
+        context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
         site->RunListing(context, pageText);
     }
 
@@ -149,7 +164,30 @@ void HarvestRun::SetMainStatus(const QString& text)
     if (ReportsRunCompleted(text)) {
         progress_.Counts().unreadableDates = session_.UnreadableDates;
         Finish(kExitCompleted);
+        return;
     }
+    if (!session_.Paused) {
+        pauseReported_ = false;
+        return;
+    }
+    // The site refused an ad. A wait it names is waited out (the controller
+    // counts it down and resumes); a check for a person to pass cannot be
+    // passed here.
+    if (controller_->CountdownTimer().isActive()) {
+        if (!pauseReported_)
+            progress_.Note(text);
+        pauseReported_ = true;
+        return;
+    }
+    const SiteBlock& block = session_.Paused->block;
+    QString error = QStringLiteral("the site refused %1 (%2) and names no time to wait; a person has to pass its "
+                                   "check in a browser.")
+                        .arg(QString::fromStdString(block.detailsUrl),
+                             block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus)
+                                                  : QStringLiteral("challenge page"));
+    if (options_.output != QLatin1String("-"))
+        error += QStringLiteral(" Run the same command with --resume later to go on.");
+    Finish(kExitFailed, error);
 }
 
 void HarvestRun::Pump()
@@ -160,9 +198,16 @@ void HarvestRun::Pump()
 bool HarvestRun::GetWebResource(const std::string& url, std::string& body)
 {
     const bool ok = fetcher_->GetWebResource(url, body);
-    if (!ok && !session_.StopRequested)
+    // A refusal is no failure of the fetch: the run pauses on it.
+    if (!ok && !session_.StopRequested && !SiteAdapter::IsBlockingStatus(fetcher_->LastResponse().httpStatus))
         progress_.FetchFailed(QString::fromStdString(url), lastStatus_);
     return ok;
+}
+
+FetchResponse HarvestRun::LastResponse() const
+{
+    // The listing walk tells a site's refusal from a network failure by it.
+    return fetcher_->LastResponse();
 }
 
 void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)

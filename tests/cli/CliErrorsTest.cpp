@@ -194,4 +194,88 @@ TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPass
     EXPECT_EQ(ReadAll(Path("a.jsonl")).count('\n'), 11);
 }
 
+// The Craigslist sample site behind a guard that refuses details pages
+// (429) once four went out: once, naming a wait of a second, or until it
+// is opened.
+class GuardedSite {
+public:
+    explicit GuardedSite(bool namesAWait) : namesAWait_(namesAWait) {}
+    bool open = false;
+    bool Listen() { return server_.Listen(); }
+    QByteArray BaseUrl() const { return server_.BaseUrl(); }
+    QList<QByteArray> served;   // details pages, in order
+    QList<QByteArray> refused;
+
+private:
+    HttpResponse Answer(const HttpRequest& request)
+    {
+        const bool details = request.path.startsWith("/craigslist/") && request.path.endsWith(".html") &&
+                             !request.path.contains("index");
+        if (details && !open && served.size() >= 4 && (!namesAWait_ || refused.isEmpty())) {
+            refused << request.path;
+            HttpResponse response = HttpResponse::Text(429, "<html><body>Are you a robot?</body></html>");
+            if (namesAWait_)
+                response.headers << qMakePair(QByteArray("Retry-After"), QByteArray("1"));
+            return response;
+        }
+        if (details)
+            served << request.path;
+        return ServeSample(DefaultSamplesRoot(), request, BaseUrl(), TestClock().Today());
+    }
+
+    bool namesAWait_;
+    LoopbackHttpServer server_{[this](const HttpRequest& request) { return Answer(request); }};
+};
+
+TEST_F(CliErrors, RefusedAdWithAWaitIsWaitedOutAndTheRunGoesOn)
+{
+    GuardedSite site(true);
+    ASSERT_TRUE(site.Listen());
+    HarvestProcess p;
+    EXPECT_EQ(p.Run({"--site", "craigslist", "--url", FirstListing(site.BaseUrl(), "craigslist"), "--interval", "7",
+                     "--max-pages", "1", "--output", Path("a.csv")},
+                    HarvestEnvironment(dir_.path())),
+              0)
+        << p.err.toStdString();
+    EXPECT_EQ(site.refused.size(), 1);
+    EXPECT_TRUE(p.err.contains("Blocked by the site (HTTP 429). Retrying in 1 s")) << p.err.toStdString();
+    // The refused ad was fetched again after the wait: page 1's 11 rows, each once.
+    const QByteArray csv = ReadAll(Path("a.csv"));
+    EXPECT_EQ(csv.count('\n'), 1 + 11) << csv.toStdString();
+    EXPECT_EQ(csv.count(site.refused.first()), 1);
+}
+
+// A check for a person to pass cannot be passed here: the run ends with
+// the ads before the refused one written, and --resume goes on from there
+// once the site lets the program through again.
+TEST_F(CliErrors, RefusedAdWithoutAWaitEndsTheRunAndResumeGoesOn)
+{
+    GuardedSite site(false);
+    ASSERT_TRUE(site.Listen());
+    const QStringList args{"--site", "craigslist", "--url", FirstListing(site.BaseUrl(), "craigslist"), "--interval",
+                           "7", "--max-pages", "1", "--output", Path("a.csv")};
+    HarvestProcess blocked;
+    EXPECT_EQ(blocked.Run(args, HarvestEnvironment(dir_.path())), 1) << blocked.err.toStdString();
+    ASSERT_FALSE(site.refused.isEmpty());
+    EXPECT_TRUE(blocked.err.contains("the site refused " + site.BaseUrl() + site.refused.first() + " (HTTP 429)"))
+        << blocked.err.toStdString();
+    EXPECT_TRUE(blocked.err.contains("--resume")) << blocked.err.toStdString();
+    // Four ads of today, the repeated link only once: three rows and the header.
+    const QByteArray partial = ReadAll(Path("a.csv"));
+    EXPECT_EQ(partial.count('\n'), 1 + 3) << partial.toStdString();
+    EXPECT_TRUE(partial.endsWith("\r\n"));
+
+    site.open = true;
+    HarvestProcess resumed;
+    QStringList resumeArgs = args;
+    EXPECT_EQ(resumed.Run(resumeArgs << "--resume", HarvestEnvironment(dir_.path())), 0) << resumed.err.toStdString();
+    // Page 1's 11 rows, each once, the first three kept from the first run.
+    const QByteArray csv = ReadAll(Path("a.csv"));
+    EXPECT_TRUE(csv.startsWith(partial));
+    EXPECT_EQ(csv.count('\n'), 1 + 11) << csv.toStdString();
+    for (const QByteArray& path : site.served)
+        EXPECT_EQ(csv.count("\"" + site.BaseUrl() + path + "\"\r\n"), 1) << path.toStdString();
+    EXPECT_EQ(csv.count("\"" + site.BaseUrl() + site.refused.first() + "\"\r\n"), 1);
+}
+
 } // namespace
