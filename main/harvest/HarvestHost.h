@@ -2,6 +2,7 @@
 // What the harvest core needs of the main window, as narrow interfaces that
 // the window implements and the tests fake.
 
+#include "ISiteDates.h"
 #include "LeadRecord.h"
 #include "WindowHost.h"
 
@@ -16,6 +17,11 @@ namespace tessaly {
 class IIntakeHost {
 public:
     virtual ~IIntakeHost() = default;
+    // Every ad as it reaches intake, before anything is decided about it,
+    // with the fields as the details parser left them. The window has no
+    // use for it; the command-line harvest keeps the raw ad for its output.
+    // `site` is the date reading intake is about to use.
+    virtual void LeadArriving(const LeadRecord& /*record*/, const ISiteDates& /*site*/) {}
     // The interval's dates, read afresh for every ad.
     virtual QDate StartDate() = 0;
     virtual QDate EndDate() = 0;

@@ -15,6 +15,7 @@ LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIn
 
 IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
 {
+    host_.LeadArriving(record, site);
     if (settings_.ExportAutomatic) {
         host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record.Fields()));
         return IntakeOutcome::Added;

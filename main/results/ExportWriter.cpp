@@ -18,7 +18,6 @@ namespace tessaly {
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
-const char kLineEnd[] = "\r\n";
 
 // Rows are written in blocks, not one write call per row.
 constexpr std::size_t kWriteBlock = 1 << 16;
@@ -68,15 +67,20 @@ std::string ExportHeaderLine()
     return ExportLine(captions);
 }
 
+std::string ExportFileStart()
+{
+    return kBom + ExportHeaderLine() + kExportLineEnd;
+}
+
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error)
 {
     AtomicFile file(path);
     if (!file.Open(error))
         return false;
-    std::string block = kBom + ExportHeaderLine() + kLineEnd;
+    std::string block = ExportFileStart();
     for (int row = 0; row < model.Count(); ++row) {
         block += ExportLine(model.Row(row).Fields());
-        block += kLineEnd;
+        block += kExportLineEnd;
         if (block.size() >= kWriteBlock) {
             if (!file.Write(block, error))
                 return false;
@@ -115,9 +119,9 @@ bool AutoExportWriter::AppendExportLine(const std::string& folder, const std::st
     const qint64 oldSize = file.size();
     std::string bytes;
     if (oldSize == 0)
-        bytes = kBom + ExportHeaderLine() + kLineEnd;
+        bytes = ExportFileStart();
     bytes += line;
-    bytes += kLineEnd;
+    bytes += kExportLineEnd;
     QString reason;
     if (!WriteAll(file, bytes))
         reason = WriteFailure(file);

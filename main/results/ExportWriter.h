@@ -21,6 +21,13 @@ QString ExportedText(int count);
 // line; no line terminator.
 std::string ExportHeaderLine();
 
+// What ends every line of an export file.
+inline constexpr char kExportLineEnd[] = "\r\n";
+
+// How every export file begins: the byte-order mark, then the header line
+// with its line end.
+std::string ExportFileStart();
+
 // Writes every row of `model` (dates as shown) under the header line to
 // `path`, replacing the file atomically. False with the reason on failure.
 bool WriteExportFile(const QString& path, const ResultsModel& model, QString* error = nullptr);

@@ -38,10 +38,17 @@ private:
 };
 
 // Joins trimmed parts with " > ", absorbing empty values at the front.
+// Appends in place: a page can hold a breadcrumb of a great many parts, and
+// rebuilding the value for each would be quadratic.
 void JoinCrumb(std::string& value, const std::string& part)
 {
     const std::string trimmed = Trim(part);
-    value = value.empty() ? trimmed : value + " > " + trimmed;
+    if (value.empty()) {
+        value = trimmed;
+        return;
+    }
+    value += " > ";
+    value += trimmed;
 }
 
 } // namespace

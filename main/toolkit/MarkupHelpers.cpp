@@ -2,7 +2,11 @@
 
 #include "TextScan.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace tessaly {
 
@@ -78,10 +82,20 @@ int ToInt(std::string_view text)
 
 std::string ExtractBetween(TextCursor& source, std::string_view startMarker, std::string_view endMarker)
 {
-    const std::string_view rest = source.Rest();
-    const Cut cut = CutBetween(rest, startMarker, endMarker);
-    std::string result(rest.substr(cut.resultPos, cut.resultLen));
-    source.Advance(cut.consumed);
+    // Both searches go through the cursor, which remembers their answers:
+    // that keeps a walk linear when a marker stops occurring.
+    constexpr bool kIgnoreCase = true;
+    const std::size_t p = source.FindFrom(0, startMarker, kIgnoreCase);
+    if (p == TextCursor::npos)
+        return {};
+    const std::size_t after = p + startMarker.size();
+    const std::size_t q = source.FindFrom(after, endMarker, kIgnoreCase);
+    if (q == TextCursor::npos) {
+        source.Advance(after);
+        return {};
+    }
+    std::string result(source.Rest().substr(after, q - after));
+    source.Advance(q);
     return result;
 }
 
@@ -185,36 +199,142 @@ int ReferenceCodeAt(std::string_view text, std::size_t i)
     return (code >= kFirstEntityCode && code <= kLastEntityCode) ? code : -1;
 }
 
-// The lowest code >= from that has a reference in text, or -1.
-int LowestReferenceCode(std::string_view text, int from)
+// Whether the byte a reference decodes to can itself be part of a reference
+// ("&#", digits, ';'): only these codes can make new references.
+bool CanFormReference(int code) { return code == '#' || code == '&' || code == ';' || (code >= '0' && code <= '9'); }
+
+// One pass: right when no reference decodes to a byte that could build
+// another one, because then the references present at the start are exactly
+// the ones that get decoded.
+std::string DecodeInOnePass(std::string_view text)
 {
-    int lowest = -1;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
     for (std::size_t i = text.find("&#"); i != std::string_view::npos; i = text.find("&#", i + 1)) {
         const int code = ReferenceCodeAt(text, i);
-        if (code >= from && (lowest < 0 || code < lowest))
-            lowest = code;
+        if (code < 0)
+            continue;
+        out.append(text.substr(start, i - start));
+        out.push_back(static_cast<char>(code));
+        start = text.find(';', i) + 1;
+        i = start - 1;
     }
-    return lowest;
+    out.append(text.substr(start));
+    return out;
+}
+
+// The code-by-code decoding, replayed on a linked list of the bytes: each
+// reference is collapsed into its first byte at the step of its code, and a
+// collapse that yields '#', '&', a digit or ';' may complete a new reference
+// around that byte, which is queued for its own code when that is still to
+// come. References never overlap (only their first byte is '&'), so one
+// collapse never disturbs another reference, and every step costs only its
+// own references: linear in the text.
+template <typename Index>
+std::string DecodeOnLinkedBytes(std::string_view text)
+{
+    constexpr Index kNone = std::numeric_limits<Index>::max();
+    const Index n = static_cast<Index>(text.size());
+    std::string bytes(text);
+    // Filled right below: no zeroing first (these are the bulk of the work
+    // on a text made of references).
+    const auto next = std::make_unique_for_overwrite<Index[]>(n);
+    const auto prev = std::make_unique_for_overwrite<Index[]>(n);
+    for (Index i = 0; i < n; ++i) {
+        next[i] = i + 1 < n ? i + 1 : kNone;
+        prev[i] = i > 0 ? i - 1 : kNone;
+    }
+    // The code of the reference that starts at byte s, -1 if none; its last
+    // byte goes to `last`, and `covers` tells whether byte `target` is in it.
+    auto codeAt = [&](Index s, Index& last, Index target, bool& covers) -> int {
+        covers = s == target;
+        if (bytes[s] != '&')
+            return -1;
+        Index p = next[s];
+        if (p == kNone || bytes[p] != '#')
+            return -1;
+        covers = covers || p == target;
+        p = next[p];
+        if (p == kNone || bytes[p] == '0')
+            return -1;
+        int code = 0;
+        int digits = 0;
+        while (p != kNone && digits < 3 && IsDigit(static_cast<unsigned char>(bytes[p]))) {
+            covers = covers || p == target;
+            code = code * 10 + (bytes[p] - '0');
+            ++digits;
+            p = next[p];
+        }
+        if (digits == 0 || p == kNone || bytes[p] != ';')
+            return -1;
+        covers = covers || p == target;
+        last = p;
+        return (code >= kFirstEntityCode && code <= kLastEntityCode) ? code : -1;
+    };
+
+    std::array<std::vector<Index>, kLastEntityCode + 1> pending;
+    for (std::size_t i = text.find("&#"); i != std::string_view::npos; i = text.find("&#", i + 1)) {
+        const int code = ReferenceCodeAt(text, i);
+        if (code >= 0)
+            pending[code].push_back(static_cast<Index>(i));
+    }
+    for (int code = kFirstEntityCode; code <= kLastEntityCode; ++code) {
+        for (const Index s : pending[code]) {
+            Index last = kNone;
+            bool covers = false;
+            if (codeAt(s, last, kNone, covers) != code)
+                continue; // cannot happen: nothing touches a pending reference
+            const Index after = next[last];
+            bytes[s] = static_cast<char>(code);
+            next[s] = after;
+            if (after != kNone)
+                prev[after] = s;
+            if (!CanFormReference(code))
+                continue;
+            // A new reference holding byte s starts at the nearest '&' at or
+            // before it, at most five bytes back ("&#125;").
+            Index t = s;
+            for (int back = 0; t != kNone && bytes[t] != '&' && back < 5; ++back)
+                t = prev[t];
+            if (t == kNone || bytes[t] != '&')
+                continue;
+            const int formed = codeAt(t, last, s, covers);
+            // A reference of a code already done (this one included) stays.
+            if (formed > code && covers)
+                pending[formed].push_back(t);
+        }
+        pending[code] = {};
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (Index i = 0; i != kNone; i = next[i])
+        out.push_back(bytes[i]);
+    return out;
 }
 
 } // namespace
 
 // Decoding goes code by code, 33 up to 125, each over the whole text, so a
 // reference that a decoded byte completes is decoded again only when its code
-// is higher ('&#38;#65;' -> '&#65;' -> 'A'). Codes without a reference are
-// skipped, which gives the same text as visiting all 93 of them.
+// is higher ('&#38;#65;' -> '&#65;' -> 'A'). The result is that of the
+// code-by-code replacement; it is computed in linear time.
 std::string DecodeNumericEntities(std::string_view text)
 {
-    std::string s(text);
-    int from = kFirstEntityCode;
-    while (from <= kLastEntityCode) {
-        const int code = LowestReferenceCode(s, from);
-        if (code < 0)
-            break;
-        s = ReplaceAll(s, "&#" + std::to_string(code) + ";", std::string(1, static_cast<char>(code)));
-        from = code + 1;
+    bool canFormMore = false;
+    bool any = false;
+    for (std::size_t i = text.find("&#"); i != std::string_view::npos; i = text.find("&#", i + 1)) {
+        const int code = ReferenceCodeAt(text, i);
+        any = any || code >= 0;
+        canFormMore = canFormMore || (code >= 0 && CanFormReference(code));
     }
-    return s;
+    if (!any)
+        return std::string(text);
+    if (!canFormMore)
+        return DecodeInOnePass(text);
+    if (text.size() < std::numeric_limits<std::uint32_t>::max())
+        return DecodeOnLinkedBytes<std::uint32_t>(text);
+    return DecodeOnLinkedBytes<std::size_t>(text);
 }
 
 std::string CleanWhitespace(std::string_view text)
@@ -308,6 +428,12 @@ void SplitByString(std::string_view separator, std::string_view text, StringList
         list.emplace_back(text);
         return;
     }
+    // Counted first, so a text of a great many pieces fills the list without
+    // moving it around as it grows.
+    std::size_t pieces = 1;
+    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, p + separator.size()))
+        ++pieces;
+    list.reserve(pieces);
     std::size_t start = 0;
     for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, start)) {
         list.emplace_back(text.substr(start, p - start));

@@ -80,8 +80,15 @@ QDate ParseEnglishPostDate(std::string_view text, QDate today)
     return EncodeDate(year, hit->month, day, text);
 }
 
-// 'oggi', 'ieri' or '12 Marzo' (current year). Anything unreadable is today;
-// only an impossible day of a named month fails.
+// 'oggi', 'ieri' or '12 Marzo'. Anything unreadable is today; only a day
+// that the named month never has fails.
+//
+// The site writes the dates of the past year without a year too, and a
+// posting date is never in the future: a day and month is the latest such
+// date on or before today. That is this year's date or, when it is still to
+// come (28 December read on 2 January), last year's. 29 February is the
+// latest leap day on or before today, up to eight years back (2096 for a
+// reading early in 2104, since 2100 is no leap year); it is never an error.
 QDate ParseItalianPostDate(std::string_view text, QDate today)
 {
     const std::string trimmed = Trim(text);
@@ -90,14 +97,21 @@ QDate ParseItalianPostDate(std::string_view text, QDate today)
         return today;
     if (word == "ieri")
         return today.addDays(-1);
-    const int year = today.year();
     const auto hit = SearchMonth(trimmed, kItalianMonths);
     if (!hit)
         return today;
     const auto day = TryToInt(Trim(hit->rest));
     if (!day)
         return today;
-    return EncodeDate(year, hit->month, *day, text);
+    constexpr int kLeapYearsAtMostApart = 8;
+    for (int year = today.year(); year >= today.year() - kLeapYearsAtMostApart && year >= 1; --year) {
+        if (year > 9999 || !QDate::isValid(year, hit->month, *day))
+            continue;
+        const QDate date(year, hit->month, *day);
+        if (date <= today)
+            return date;
+    }
+    ThrowNotADate(text);
 }
 
 // '05/03/2011': day/month/year; anything that does not split into three

@@ -165,22 +165,39 @@ std::size_t FindAsciiNoCase(std::string_view hay, std::string_view needle)
         return npos;
     }
     // A letter: follow the next lower-case and the next upper-case candidate
-    // side by side, so each byte is scanned once.
+    // side by side, window by window. One spelling may not come again for
+    // megabytes while the other matches close by; scanning for it to the
+    // end would make every call cost the whole rest of the page. Doubling
+    // windows keep a call's cost proportional to the distance of its match.
     const char lower = static_cast<char>(first | 0x20);
     const char upper = static_cast<char>(first & ~0x20);
-    std::size_t nextLower = scan(lower, 0);
-    std::size_t nextUpper = scan(upper, 0);
-    while (true) {
-        const std::size_t i = std::min(nextLower, nextUpper);
-        if (i == npos)
-            return npos;
-        if (matchesAt(i))
-            return i;
-        if (i == nextLower)
-            nextLower = scan(lower, i + 1);
-        else
-            nextUpper = scan(upper, i + 1);
+    std::size_t from = 0;
+    std::size_t window = 64;
+    while (from <= last) {
+        const std::size_t end = from + std::min(window, last + 1 - from); // starts in [from, end)
+        auto scanWindow = [&](char b, std::size_t at) -> std::size_t {
+            if (at >= end)
+                return npos;
+            const void* p = std::memchr(base + at, b, end - at);
+            return p ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : npos;
+        };
+        std::size_t nextLower = scanWindow(lower, from);
+        std::size_t nextUpper = scanWindow(upper, from);
+        while (true) {
+            const std::size_t i = std::min(nextLower, nextUpper);
+            if (i == npos)
+                break;
+            if (matchesAt(i))
+                return i;
+            if (i == nextLower)
+                nextLower = scanWindow(lower, i + 1);
+            else
+                nextUpper = scanWindow(upper, i + 1);
+        }
+        from = end;
+        window *= 2;
     }
+    return npos;
 }
 
 // ---- SubstringIndex ----------------------------------------------------------

@@ -114,9 +114,10 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
 {
     const SiteDates sites[] = {{"craigslist", &Iso}, {"backpage", &English}, {"kijiji", &Italian},
                                {"bakeca", &Slash}};
-    // Kijiji dates carry no year, so keep every date in the current year.
-    const QDate start = today.dayOfYear() > 10 ? today.addDays(-6) : today;
-    const QDate end = today.dayOfYear() > 10 ? today.addDays(-3) : today;
+    // Kijiji's dates carry no year; they are read as the latest such day, so
+    // the interval may reach back across the turn of the year.
+    const QDate start = today.addDays(-6);
+    const QDate end = today.addDays(-3);
     for (const SiteDates& s : sites) {
         SCOPED_TRACE(s.site);
         const SiteAdapter& site = SiteByKey(s.site);
@@ -133,18 +134,15 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
         LeadRecord onEnd = Ad("http://x/end", s.format(end));
         EXPECT_EQ(localIntake.IntakeLead(onEnd, site), IntakeOutcome::Added);
 
-        if (end < today) {
-            LeadRecord newer = Ad("http://x/newer", s.format(end.addDays(1)));
-            EXPECT_EQ(localIntake.IntakeLead(newer, site), IntakeOutcome::Skipped);
-            EXPECT_FALSE(localSession.HasSeen("http://x/newer"));
-            EXPECT_TRUE(localSession.Running);
-        }
-        if (start.addDays(-1).year() == today.year()) {
-            LeadRecord older = Ad("http://x/older", s.format(start.addDays(-1)));
-            EXPECT_EQ(localIntake.IntakeLead(older, site), IntakeOutcome::RunEnded);
-            EXPECT_FALSE(localSession.Running);
-            EXPECT_FALSE(localSession.HasSeen("http://x/older"));
-        }
+        LeadRecord newer = Ad("http://x/newer", s.format(end.addDays(1)));
+        EXPECT_EQ(localIntake.IntakeLead(newer, site), IntakeOutcome::Skipped);
+        EXPECT_FALSE(localSession.HasSeen("http://x/newer"));
+        EXPECT_TRUE(localSession.Running);
+
+        LeadRecord older = Ad("http://x/older", s.format(start.addDays(-1)));
+        EXPECT_EQ(localIntake.IntakeLead(older, site), IntakeOutcome::RunEnded);
+        EXPECT_FALSE(localSession.Running);
+        EXPECT_FALSE(localSession.HasSeen("http://x/older"));
         EXPECT_EQ(localHost.rows.size(), 2u);
         EXPECT_TRUE(localSession.HasSeen("http://x/start"));
     }
@@ -240,3 +238,44 @@ TEST_F(IntakeTest, UnreadableDateIsKeptAsFoundAndCounted)
 }
 
 } // namespace
+
+// The host hears of every ad before intake decides on it, with the fields
+// the details parser left, whatever intake then makes of it.
+TEST(IntakeArrivalTest, HostSeesEveryAdAsItArrives)
+{
+    struct ArrivalHost : FakeIntakeHost {
+        std::vector<std::pair<LeadRecord, const ISiteDates*>> arrived;
+        void LeadArriving(const LeadRecord& record, const ISiteDates& site) override
+        {
+            arrived.push_back({record, &site});
+            passedOnBefore.push_back(rows.size() + exports.size());
+        }
+        std::vector<std::size_t> passedOnBefore;  // rows and lines when each ad arrived
+    };
+    const QDate today = TestClock().Today();
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic export" : "rows");
+        HarvestSession session;
+        session.Running = true;
+        AppSettings settings;
+        settings.ExportAutomatic = automatic;
+        ArrivalHost host;
+        host.start = today.addDays(-1);
+        LeadIntake intake(session, settings, host, TestClock());
+        LeadRecord added = Ad(" http://x/1 ", Iso(today));
+        LeadRecord duplicate = Ad("HTTP://X/1", Iso(today));
+        LeadRecord old = Ad("http://x/2", Iso(today.addDays(-2)));
+        intake.IntakeLead(added, Craigslist());
+        intake.IntakeLead(duplicate, Craigslist());
+        intake.IntakeLead(old, Craigslist());
+        ASSERT_EQ(host.arrived.size(), 3u);
+        EXPECT_EQ(host.arrived[0].first.DetailsUrl, " http://x/1 ");
+        EXPECT_EQ(host.arrived[0].first.DatePosted, Iso(today));  // not yet rewritten
+        EXPECT_EQ(host.arrived[1].first.DetailsUrl, "HTTP://X/1");
+        EXPECT_EQ(host.arrived[2].first.DatePosted, Iso(today.addDays(-2)));
+        EXPECT_EQ(host.arrived[2].second, &Craigslist());
+        // Each ad arrives before intake passes it on: in rows mode the
+        // duplicate and the old ad add nothing, automatic export takes all.
+        EXPECT_EQ(host.passedOnBefore, (automatic ? std::vector<std::size_t>{0, 1, 2} : std::vector<std::size_t>{0, 1, 1}));
+    }
+}

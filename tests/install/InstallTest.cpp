@@ -110,7 +110,8 @@ protected:
 
 TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
 {
-    const char* const programs[] = {"TessalyMain", "Updater", "tessaly-extract", "tessaly-sample-sites"};
+    const char* const programs[] = {"TessalyMain", "Updater", "tessaly-extract", "tessaly-sample-sites",
+                                    "tessaly-harvest"};
     for (const char* program : programs) {
         const QFileInfo info(P(QStringLiteral("bin/") + program));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
@@ -127,6 +128,7 @@ TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
         "share/doc/tessaly/changelog.gz",
         "share/man/man1/TessalyMain.1.gz",
         "share/man/man1/tessaly-sample-sites.1.gz",
+        "share/man/man1/tessaly-harvest.1.gz",
     };
     for (const QString& file : files) {
         const QFileInfo info(P(file));

@@ -91,6 +91,22 @@ TEST(CraigslistDetailsTest, BreadcrumbWithoutSeparatorGivesEmptyValues)
     EXPECT_EQ(r.Headline, "T");
 }
 
+// Found by fuzzing: the category was rebuilt for every part, quadratic in a
+// breadcrumb of many parts. Every part is still joined, empty ones at the
+// front absorbed.
+TEST(CraigslistDetailsTest, BreadcrumbOfManyPartsJoinsThemAll)
+{
+    std::string bar = "<div class=\"bchead\"><a href=\"/\">cl</a> &gt; city &gt;  &gt; ";
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        bar += " p" + std::to_string(i) + " &gt;";
+        expected += (i ? " > p" : "p") + std::to_string(i);
+    }
+    const LeadRecord r = Details(Craigslist(), bar + " last</div>");
+    EXPECT_EQ(r.Location, "city");
+    EXPECT_EQ(r.Category, expected + " > last");
+}
+
 // ---- Backpage --------------------------------------------------------------
 
 TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)

@@ -1,7 +1,8 @@
 // Markup and string helpers: the page cursor, tag stripping, markup to text,
 // entity decoding, splitting and clean-up.
-#include "TextScan.h"
 #include "MarkupHelpers.h"
+#include "TextReference.h"
+#include "TextScan.h"
 
 #include <gtest/gtest.h>
 
@@ -220,16 +221,9 @@ TEST(DecodeNumericEntities, AscendingCascade)
     EXPECT_EQ(DecodeNumericEntities("&#60&#59;"), "<");
 }
 
-namespace {
-// Every code 33..125 over the whole text, in order.
-std::string DecodeReference(std::string s)
-{
-    for (int n = 33; n <= 125; ++n)
-        s = ReplaceAll(s, "&#" + std::to_string(n) + ";", std::string(1, static_cast<char>(n)));
-    return s;
-}
-} // namespace
-
+// The linear decoder against the code-by-code reference: random bytes of
+// the reference alphabet, and random strings of reference pieces, where
+// decoded bytes complete further references in chains.
 TEST(DecodeNumericEntities, SameAsEveryCodeInTurn)
 {
     std::mt19937 rng(11);
@@ -239,12 +233,22 @@ TEST(DecodeNumericEntities, SameAsEveryCodeInTurn)
         const std::size_t n = rng() % 20;
         for (std::size_t i = 0; i < n; ++i)
             s.push_back(alphabet[rng() % alphabet.size()]);
-        ASSERT_EQ(DecodeNumericEntities(s), DecodeReference(s)) << s;
+        ASSERT_EQ(tessaly::DecodeNumericEntities(s), reference::DecodeNumericEntities(s)) << s;
+    }
+    const std::vector<std::string> pieces = {"&#38;", "&#35;", "&#59;", "&#", "&", "#", ";", "&#48;", "&#49;", "&#51;",
+                                             "&#53;", "&#54;", "&#57;", "1", "2", "5", "6", "12", "&#1", "&#6",
+                                             "&#64;", "&#0", "&#125;", "&#126;", "x"};
+    for (int round = 0; round < 50000; ++round) {
+        std::string s;
+        const std::size_t n = rng() % 16;
+        for (std::size_t i = 0; i < n; ++i)
+            s += pieces[rng() % pieces.size()];
+        ASSERT_EQ(tessaly::DecodeNumericEntities(s), reference::DecodeNumericEntities(s)) << s;
     }
     std::string crafted;
     for (int n = 125; n >= 20; --n)
         crafted += "&#38;#" + std::to_string(n) + ";&#" + std::to_string(n) + ";";
-    EXPECT_EQ(DecodeNumericEntities(crafted), DecodeReference(crafted));
+    EXPECT_EQ(tessaly::DecodeNumericEntities(crafted), reference::DecodeNumericEntities(crafted));
 }
 
 // ---- CleanWhitespace, SanitizeCsvField, Trim ----------------------------------

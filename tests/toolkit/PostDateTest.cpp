@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"YesterdayCapitalised", "Ieri", kToday.addDays(-1)},
         DateCase{"YesterdayAcrossYear", "ieri", D(2010, 12, 31), D(2011, 1, 1)},
         DateCase{"WordMustBeWholeText", "ieri 10:30", kToday},
-        DateCase{"DayAndMonth", "7 Dicembre", D(2011, 12, 7)},
+        DateCase{"DayAndMonthStillToComeIsLastYears", "7 Dicembre", D(2010, 12, 7)},
         DateCase{"March", "12 Marzo", D(2011, 3, 12)},
         DateCase{"MonthAlone", "Dicembre", kToday},
         DateCase{"Empty", "", kToday},
@@ -155,10 +155,36 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"ThirtyFirstOfApril", "31 Aprile", std::nullopt},
         DateCase{"DayZero", "0 Marzo", std::nullopt},
         DateCase{"NegativeDay", "-7 Marzo", std::nullopt},
-        DateCase{"LeapDayInLeapYear", "29 Febbraio", D(2012, 2, 29), D(2012, 1, 5)},
-        DateCase{"NoTurnOfTheYear", "28 Dicembre", D(2011, 12, 28), D(2011, 1, 2)},
         DateCase{"TwoMonthsGiveToday", "5 Marzo Gennaio", kToday},
         DateCase{"EnglishMonthIsNoMonth", "12 March", kToday}),
+    NameOf);
+
+// A day and month is the latest such date on or before today: this year's,
+// or last year's while this year's is still to come; 29 February is the
+// latest leap day, however far back.
+class ItalianDatesAtTheTurnOfTheYear : public ::testing::TestWithParam<DateCase> {};
+TEST_P(ItalianDatesAtTheTurnOfTheYear, Parse) { Check(ParseItalianPostDate, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Toolkit, ItalianDatesAtTheTurnOfTheYear,
+    ::testing::Values(
+        DateCase{"LateDecemberReadEarlyJanuary", "28 Dicembre", D(2010, 12, 28), D(2011, 1, 2)},
+        DateCase{"NewYearsEveReadOnNewYearsDay", "31 Dicembre", D(2010, 12, 31), D(2011, 1, 1)},
+        DateCase{"TodayIsThisYears", "1 Gennaio", D(2011, 1, 1), D(2011, 1, 1)},
+        DateCase{"TomorrowIsLastYears", "2 Gennaio", D(2010, 1, 2), D(2011, 1, 1)},
+        DateCase{"StillToComeInLateDecember", "28 Dicembre", D(2010, 12, 28), D(2011, 12, 20)},
+        DateCase{"EarlierInLateDecember", "19 Dicembre", D(2011, 12, 19), D(2011, 12, 31)},
+        DateCase{"LastDayOfTheYear", "31 Dicembre", D(2011, 12, 31), D(2011, 12, 31)},
+        DateCase{"LeapDayOfLastYear", "29 Febbraio", D(2024, 2, 29), D(2025, 1, 5)},
+        DateCase{"LeapDayJustPast", "29 Febbraio", D(2024, 2, 29), D(2024, 3, 1)},
+        DateCase{"LeapDayIsToday", "29 Febbraio", D(2024, 2, 29), D(2024, 2, 29)},
+        DateCase{"LeapDayStillToComeGoesBackFourYears", "29 Febbraio", D(2020, 2, 29), D(2024, 2, 28)},
+        DateCase{"LeapDayInYearWithout", "29 Febbraio", D(2020, 2, 29), D(2023, 6, 1)},
+        DateCase{"LeapDayAcrossCenturyWithoutOne", "29 Febbraio", D(2096, 2, 29), D(2104, 1, 5)},
+        DateCase{"TwentyEighthOfFebruary", "28 Febbraio", D(2024, 2, 28), D(2025, 1, 5)},
+        DateCase{"NeverValidDayFails", "30 Febbraio", std::nullopt, D(2024, 6, 1)},
+        DateCase{"NeverValidDayFailsInJanuary", "31 Aprile", std::nullopt, D(2011, 1, 2)},
+        DateCase{"YesterdayOnNewYearsDay", "ieri", D(2010, 12, 31), D(2011, 1, 1)}),
     NameOf);
 
 // ---- day/month/year ------------------------------------------------------------

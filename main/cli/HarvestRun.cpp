@@ -1,0 +1,213 @@
+#include "HarvestRun.h"
+
+#include "BrowserView.h"
+#include "DesktopHelpers.h"
+#include "ExportWriter.h"
+#include "HttpFetcher.h"
+#include "LeadOutput.h"
+#include "Progress.h"
+#include "SiteRegistry.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <csignal>
+
+namespace tessaly::cli {
+
+HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& settings, LeadOutput& output,
+                       Progress& progress, const Clock& clock, QObject* parent)
+    : QObject(parent), options_(options), settings_(settings), output_(output), progress_(progress), clock_(clock),
+      interval_(IntervalDates(options.interval, clock.Today()))
+{
+    fetcher_ = new HttpFetcher(settings_, session_.StopRequested, *this, *this, this);
+    intake_ = std::make_unique<LeadIntake>(session_, settings_, *this, clock_);
+    browser_ = std::make_unique<BrowserView>();
+
+    HarvestController::Hooks hooks;
+    hooks.parseListingPage = [this](int siteIndex, const std::string& page) { ParsePage(siteIndex, page); };
+    hooks.disconnectHttp = [this] { fetcher_->Disconnect(); };
+    hooks.waitMs = [](int ms) { WaitMs(ms); };
+    hooks.reportError = [this](const QString& message) { Finish(kExitFailed, message); };
+    controller_ = new HarvestController(session_, *browser_, *this, *this, std::move(hooks), this, clock_);
+
+    // Rows mode: the ads in the output count as shown, as rows of an
+    // earlier run in the window do. Every-ad mode takes duplicates, so
+    // the output's ads are left out one occurrence each.
+    for (const std::string& url : output_.ResumedUrls()) {
+        if (settings_.ExportAutomatic)
+            ++alreadyInOutput_[SeenUrlKey(url)];
+        else
+            session_.Remember(url);
+    }
+
+    connect(browser_.get(), &BrowserView::NavigateComplete, this,
+            [this](const QString& url) { address_ = url.toStdString(); });
+    pageCheck_.setInterval(500);
+    connect(&pageCheck_, &QTimer::timeout, this, &HarvestRun::CheckPage);
+}
+
+HarvestRun::~HarvestRun()
+{
+    controller_->TickTimer().stop();
+}
+
+int HarvestRun::Exec()
+{
+    // Shown as in the window (BlankAndWait waits for the blank page only in
+    // a visible view), but never mapped on a screen.
+    browser_->setAttribute(Qt::WA_DontShowOnScreen);
+    browser_->resize(1280, 1024);
+    browser_->show();
+
+    address_ = options_.url.toStdString();
+    browser_->Navigate(address_);
+    controller_->Start();
+    sincePage_.start();
+    pageCheck_.start();
+
+    const int status = QCoreApplication::exec();
+    pageCheck_.stop();
+    const char* outcome = status == kExitCompleted ? "completed" : status == kExitInterrupted ? "stopped" : "failed";
+    progress_.Finish(QString::fromLatin1(outcome));
+    return status;
+}
+
+void HarvestRun::Interrupt(int signalNumber)
+{
+    if (finished_)
+        return;
+    progress_.Note(QStringLiteral("stopping (%1)").arg(signalNumber == SIGINT ? "SIGINT" : "SIGTERM"));
+    Finish(kExitInterrupted);
+}
+
+void HarvestRun::Finish(int exitStatus, const QString& error)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    exitStatus_ = exitStatus;
+    if (!error.isEmpty())
+        progress_.Error(error);
+    if (exitStatus != kExitCompleted)
+        controller_->Stop();
+    ExitWhenUnwound();
+}
+
+void HarvestRun::ExitWhenUnwound()
+{
+    // Quitting while one of the engine's nested waits runs would cut that
+    // wait short; the exit waits until only the main loop is left.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, this, &HarvestRun::ExitWhenUnwound);
+        return;
+    }
+    QCoreApplication::exit(exitStatus_);
+}
+
+void HarvestRun::CheckPage()
+{
+    progress_.Refresh();
+    if (finished_ || parsing_ || sincePage_.elapsed() < qint64(options_.pageTimeoutSeconds) * 1000)
+        return;
+    const std::string url = progress_.Counts().pages == 0 ? options_.url.toStdString() : session_.LastNextUrl;
+    Finish(kExitFailed, QStringLiteral("%1 did not become a complete %2 listing page within %3 s.")
+                            .arg(QString::fromStdString(url), options_.siteKey)
+                            .arg(options_.pageTimeoutSeconds));
+}
+
+void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
+{
+    struct Parsing {
+        HarvestRun& run;
+        explicit Parsing(HarvestRun& r) : run(r) { run.parsing_ = true; }
+        ~Parsing()
+        {
+            run.parsing_ = false;
+            run.sincePage_.restart();
+        }
+    } parsing(*this);
+
+    progress_.PageStarted(QString::fromStdString(address_));
+    if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
+        SiteContext context{session_, *this, *intake_, *this};
+        site->RunListing(context, pageText);
+    }
+
+    // Ending the run as intake does when it meets an older ad: the
+    // controller finds the running flag clear and completes the run.
+    if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages && session_.Running) {
+        session_.Running = false;
+        progress_.Note(QStringLiteral("stopping after %1 listing pages (--max-pages)").arg(options_.maxPages));
+    }
+}
+
+void HarvestRun::SetMainStatus(const QString& text)
+{
+    lastStatus_ = text;
+    if (text == QLatin1String(kRunCompletedText))
+        Finish(kExitCompleted);
+}
+
+void HarvestRun::Pump()
+{
+    QCoreApplication::processEvents();
+}
+
+bool HarvestRun::GetWebResource(const std::string& url, std::string& body)
+{
+    const bool ok = fetcher_->GetWebResource(url, body);
+    if (!ok && !session_.StopRequested)
+        progress_.FetchFailed(QString::fromStdString(url), lastStatus_);
+    return ok;
+}
+
+void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)
+{
+    arriving_ = record;
+    arrivingDate_ = PostedDate(site, record.DatePosted, clock_.Today());
+    progress_.AdSeen();
+}
+
+int HarvestRun::AddResultRow(const LeadRecord& record)
+{
+    Write(record, ExportLine(record.Fields()));
+    return progress_.Counts().rowsWritten;
+}
+
+void HarvestRun::AppendExportLine(const std::string&, const std::string&, const std::string& line)
+{
+    if (!alreadyInOutput_.empty()) {
+        // The Details URL as the output holds it.
+        std::string url = arriving_.DetailsUrl;
+        if (output_.Format() == OutputFormat::Csv) {
+            const CsvScan scan = ScanCsv(line + "\n");
+            if (!scan.records.empty() && scan.records.front().size() == kLeadColumnCaptions.size())
+                url = scan.records.front().back();
+        }
+        const auto it = alreadyInOutput_.find(SeenUrlKey(url));
+        if (it != alreadyInOutput_.end() && it->second > 0) {
+            --it->second;
+            progress_.AlreadyThere();
+            return;
+        }
+    }
+    Write(arriving_, line);
+}
+
+void HarvestRun::Write(const LeadRecord& record, const std::string& csvLine)
+{
+    if (finished_)
+        return;
+    const std::string line =
+        output_.Format() == OutputFormat::Csv ? csvLine : JsonLeadLine(record, arrivingDate_);
+    QString error;
+    if (!output_.WriteLine(line, &error)) {
+        // Every further ad would be lost as well.
+        Finish(kExitFailed, error);
+        return;
+    }
+    progress_.RowWritten();
+}
+
+} // namespace tessaly::cli

@@ -1,0 +1,197 @@
+// tessaly-harvest run as a user runs it, where things go wrong: bad usage,
+// unreadable settings, an output it cannot write, a listing page that never
+// becomes complete; and the proxy it takes from settings.dat, the command
+// line and the environment.
+#include "HarvestProcess.h"
+#include "SampleSites.h"
+#include "SettingsStore.h"
+#include "TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace tessaly;
+using namespace tessaly::samplesites;
+using namespace tessaly::testing;
+
+namespace {
+
+QString FirstListing(const QByteArray& base, const char* site)
+{
+    const SampleSite* sample = FindSampleSite(site);
+    return sample ? QString::fromUtf8(base) + QString::fromStdString(sample->firstListing) : QString();
+}
+
+class CliErrors : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(CliErrors, BadUsageExitsWithTwoAndCreatesNothing)
+{
+    const QString out = Path("leads.csv");
+    const QString url = QStringLiteral("http://127.0.0.1:1/craigslist/fuo/index.html");
+    const struct {
+        QStringList args;
+        const char* fakeToday;
+        const char* says;
+    } cases[] = {
+        {{"--output", out}, nullptr, "--site is missing"},
+        {{"--site", "ebay", "--url", url, "--output", out}, nullptr, "Unknown site 'ebay'"},
+        {{"--site", "craigslist", "--url", url, "--output", out, "--interval", "yesterday"}, nullptr, "Bad --interval"},
+        {{"--site", "craigslist", "--url", url, "--output", out, "--proxy-password", "secret"}, nullptr, "proxy-password"},
+        {{"--site", "craigslist", "--url", url, "--resume"}, nullptr, "--resume needs an output file"},
+        {{"--site", "craigslist", "--url", url, "--output", out}, "17.06.2026", "TESSALY_FAKE_TODAY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcessEnvironment env = HarvestEnvironment(dir_.path(), Display::None);
+        if (c.fakeToday)
+            env.insert(QStringLiteral("TESSALY_FAKE_TODAY"), QString::fromLatin1(c.fakeToday));
+        HarvestProcess p;
+        EXPECT_EQ(p.Run(c.args, env, 30000), 2);
+        EXPECT_TRUE(p.err.contains(c.says)) << p.err.toStdString();
+        EXPECT_TRUE(p.err.contains("Try 'tessaly-harvest --help'")) << p.err.toStdString();
+        EXPECT_TRUE(p.out.isEmpty()) << p.out.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(CliErrors, HelpAndVersionNeedNoDisplay)
+{
+    HarvestProcess help;
+    EXPECT_EQ(help.Run({"--help"}, HarvestEnvironment(dir_.path(), Display::None), 30000), 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith("Usage: tessaly-harvest --site SITE --url LISTING_URL")) << help.out.toStdString();
+    HarvestProcess version;
+    EXPECT_EQ(version.Run({"--version"}, HarvestEnvironment(dir_.path(), Display::None), 30000), 0);
+    EXPECT_EQ(version.out, "tessaly-harvest 2.02\n");
+}
+
+TEST_F(CliErrors, UnreadableSettingsOrOutputEndTheRunBeforeItStarts)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:1/craigslist/fuo/index.html");
+    // A folder where settings.dat should be: unreadable also for root.
+    QTemporaryDir settingsDir;
+    ASSERT_TRUE(QDir(settingsDir.path()).mkdir(QStringLiteral("settings.dat")));
+    HarvestProcess settings;
+    EXPECT_EQ(settings.Run({"--site", "craigslist", "--url", url, "--output", Path("a.csv")},
+                           HarvestEnvironment(settingsDir.path(), Display::None), 60000),
+              1);
+    EXPECT_TRUE(settings.err.contains("Cannot read the settings file")) << settings.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("a.csv")));
+
+    HarvestProcess output;
+    EXPECT_EQ(output.Run({"--site", "craigslist", "--url", url, "--output", Path("missing/a.csv")},
+                         HarvestEnvironment(dir_.path(), Display::None), 60000),
+              1);
+    EXPECT_TRUE(output.err.contains("Cannot write " + Path("missing/a.csv").toUtf8())) << output.err.toStdString();
+
+    // --resume into a file that is no output of this program.
+    const QString foreign = Path("contacts.csv");
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name,phone\r\nann,555-0100\r\n");
+    }
+    HarvestProcess resume;
+    EXPECT_EQ(resume.Run({"--site", "craigslist", "--url", url, "--output", foreign, "--resume"},
+                         HarvestEnvironment(dir_.path(), Display::None), 60000),
+              1);
+    EXPECT_TRUE(resume.err.contains("Cannot resume")) << resume.err.toStdString();
+    EXPECT_EQ(ReadAll(foreign), "name,phone\r\nann,555-0100\r\n");
+}
+
+TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
+{
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
+    ASSERT_TRUE(server.Listen());
+    // A Bakeca listing page never carries Craigslist's markers.
+    const QString url = FirstListing(server.BaseUrl(), "bakeca");
+    HarvestProcess p;
+    EXPECT_EQ(p.Run({"--site", "craigslist", "--url", url, "--page-timeout", "3", "--output", Path("a.csv")},
+                    HarvestEnvironment(dir_.path(), Display::None)),
+              1);
+    EXPECT_TRUE(p.err.contains(url.toUtf8() + " did not become a complete craigslist listing page within 3 s"))
+        << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains("failed: 0 listing pages")) << p.err.toStdString();
+    EXPECT_TRUE(ReadAll(Path("a.csv")).startsWith("\xEF\xBB\xBF\"Category\""));
+    EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 1);
+}
+
+// A full disk in the middle of the run: the first ad cannot be written, and
+// the run stops there instead of harvesting into the void.
+TEST_F(CliErrors, OutputThatFillsUpEndsTheRunWithOne)
+{
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
+    ASSERT_TRUE(server.Listen());
+    HarvestProcess p;
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(server.BaseUrl(), "bakeca"),
+                     "--interval", "7", "--output", "/dev/full", "--format", "jsonl"},
+                    HarvestEnvironment(dir_.path())),
+              1);
+    EXPECT_TRUE(p.err.contains("Cannot write /dev/full: No space left on device")) << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains("failed: 1 listing page, 1 ad seen, 0 rows written")) << p.err.toStdString();
+}
+
+// settings.dat names the proxy; the command line changes the user name and
+// the environment gives the password. The details pages go through it.
+TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPassword)
+{
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
+    ASSERT_TRUE(server.Listen());
+    const QByteArray base = server.BaseUrl();
+    QList<HttpRequest> seen;
+    LoopbackHttpServer proxy([&](const HttpRequest& request) {
+        seen << request;
+        if (request.Header("proxy-authorization").isEmpty()) {
+            HttpResponse challenge = HttpResponse::Text(407, "proxy authentication required");
+            challenge.headers << qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"test\""));
+            return challenge;
+        }
+        const QUrl target(QString::fromUtf8(request.target));
+        HttpRequest direct = request;
+        direct.path = target.path().toUtf8();
+        direct.query = target.query().toUtf8();
+        return ServeSample(DefaultSamplesRoot(), direct, base, TestClock().Today());
+    });
+    ASSERT_TRUE(proxy.Listen());
+
+    AppSettings stored;
+    stored.UseProxy = true;
+    stored.NoProxy = false;
+    stored.Authentification = true;
+    stored.Host = "127.0.0.1";
+    stored.Port = std::to_string(proxy.Port());
+    stored.UserName = "ann";
+    stored.Password = "from-settings";
+    QString error;
+    ASSERT_TRUE(SaveSettings(stored, QDir(dir_.path()).filePath("settings.dat").toStdString(), &error));
+
+    QProcessEnvironment env = HarvestEnvironment(dir_.path());
+    env.insert(QStringLiteral("TESSALY_PROXY_PASSWORD"), QStringLiteral("from-env"));
+    HarvestProcess p;
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(base, "bakeca"), "--interval",
+                     "7", "--max-pages", "1", "--proxy-user", "bob", "--output", Path("a.jsonl")},
+                    env),
+              0)
+        << p.err.toStdString();
+
+    const QByteArray expected = "Basic " + QByteArray("bob:from-env").toBase64();
+    int authorised = 0;
+    for (const HttpRequest& request : seen) {
+        EXPECT_TRUE(request.target.startsWith(base)) << request.target.toStdString();
+        const QByteArray auth = request.Header("proxy-authorization");
+        EXPECT_TRUE(auth.isEmpty() || auth == expected) << auth.toStdString();
+        authorised += auth == expected;
+    }
+    // Every details page of the first listing page but the dead link gave a row.
+    EXPECT_GE(authorised, 11);
+    EXPECT_EQ(ReadAll(Path("a.jsonl")).count('\n'), 11);
+}
+
+} // namespace

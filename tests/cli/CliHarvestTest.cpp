@@ -1,0 +1,328 @@
+// tessaly-harvest against the sample sites, compared field by field with a
+// harvest of the same pages by the engine itself (the site adapters, lead
+// intake and the HTTP fetcher, without a browser or a window); and runs
+// stopped by SIGTERM or killed, then resumed.
+#include "ExportWriter.h"
+#include "HarvestController.h"
+#include "HarvestProcess.h"
+#include "HttpFetcher.h"
+#include "IntakeFakes.h"
+#include "LeadIntake.h"
+#include "PageText.h"
+#include "PostDates.h"
+#include "ResultsModel.h"
+#include "SampleSites.h"
+#include "SiteRegistry.h"
+#include "TestClock.h"
+#include "TestSites.h"
+#include "WindowFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace tessaly;
+using namespace tessaly::samplesites;
+using namespace tessaly::testing;
+
+namespace {
+
+enum class Format { Csv, Jsonl };
+enum class Interruption { None, Sigterm, Kill };
+
+struct CliCase {
+    const char* name;  // "<site>_<mode>_<format>"
+    const char* site;  // the site's key
+    bool everyAd;
+    Format format;
+    Interruption interruption = Interruption::None;
+    int maxPages = 0;
+    Display display = Display::Inherit;
+    bool toStandardOutput = false;
+    // After a kill: the ads the file is cut back to (-1: as the kill left
+    // it), as if the kill had come right after them.
+    int keepAds = -1;
+};
+
+// The posting date of a Date Posted text, read with the site's date parser
+// directly: Craigslist ads without a date text have none.
+QDate ExpectedDate(const std::string& site, const std::string& text)
+{
+    const QDate today = TestClock().Today();
+    try {
+        if (site == "craigslist")
+            return Trim(text).empty() ? QDate() : ParseIsoPostDate(text, today);
+        if (site == "backpage")
+            return ParseEnglishPostDate(text, today);
+        if (site == "kijiji")
+            return ParseItalianPostDate(text, today);
+        if (site == "bakeca")
+            return ParseSlashPostDate(text, today);
+    } catch (const ConversionError&) {
+    }
+    return QDate();
+}
+
+// One ad of the engine's harvest: as it reached intake, and as intake
+// passed it on (the row, or the export line).
+struct ReferenceAd {
+    LeadRecord arrived;
+    LeadRecord row;
+    std::string line;
+};
+
+struct RecordingHost : FakeIntakeHost {
+    std::vector<ReferenceAd> ads;
+    LeadRecord arriving;
+    void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
+    int AddResultRow(const LeadRecord& record) override
+    {
+        ads.push_back({arriving, record, {}});
+        return FakeIntakeHost::AddResultRow(record);
+    }
+    void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
+    {
+        ads.push_back({arriving, arriving, line});
+        FakeIntakeHost::AppendExportLine(folder, baseName, line);
+    }
+};
+
+// The listing page as the browser serialises it: the sample pages are plain
+// enough that this is their body rewritten.
+std::string BrowserText(const std::string& page)
+{
+    const std::size_t begin = page.find("<body");
+    const std::size_t end = page.find("</body>");
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return RewriteToClassicMarkup(page.substr(begin, end + 7 - begin));
+}
+
+// The engine's harvest of a sample site, "Last 7 days" or every ad, page by
+// page as a run goes, with real fetches of the details pages.
+std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd, int maxPages)
+{
+    HarvestSession session;
+    session.Running = true;
+    AppSettings settings;
+    settings.ExportAutomatic = everyAd;
+    FakeStatusBar status;
+    FakePump pump;
+    HttpFetcher fetcher(settings, session.StopRequested, status, pump);
+    RecordingHost host;
+    host.start = TestClock().Today().addDays(-7);
+    host.end = TestClock().Today();
+    LeadIntake intake(session, settings, host, TestClock());
+    SiteContext ctx{session, fetcher, intake, pump};
+
+    const SampleSite* sample = FindSampleSite(site.Key());
+    EXPECT_NE(sample, nullptr) << site.Key();
+    if (!sample)
+        return {};
+    std::string address = server.BaseUrl().toStdString() + sample->firstListing;
+    for (int page = 1; page <= 10 && (maxPages == 0 || page <= maxPages); ++page) {
+        std::string body;
+        EXPECT_TRUE(fetcher.GetWebResource(address, body)) << address;
+        const std::string text = BrowserText(body);
+        site.RunListing(ctx, text);
+        if (!session.Running)
+            break;
+        const NextPageChoice next = site.FindNextPage(text, address);
+        if (next.lastPage)
+            break;
+        address = AsciiLower(next.link).find("http:") == std::string::npos ? next.base + next.link : next.link;
+    }
+    return host.ads;
+}
+
+std::vector<QByteArray> Lines(const QByteArray& content)
+{
+    std::vector<QByteArray> lines;
+    for (const QByteArray& piece : content.split('\n'))
+        lines.push_back(piece);
+    return lines;
+}
+
+// The CSV the window writes for these ads: "Export Results" of the rows, or
+// the automatic-export file of the lines.
+QByteArray ExpectedCsv(const std::vector<ReferenceAd>& ads, bool everyAd, const QString& scratch)
+{
+    if (everyAd) {
+        std::string file = ExportFileStart();
+        for (const ReferenceAd& ad : ads)
+            file += ad.line + kExportLineEnd;
+        return QByteArray::fromStdString(file);
+    }
+    ResultsModel model;
+    for (const ReferenceAd& ad : ads)
+        model.AddRow(ad.row);
+    QString error;
+    EXPECT_TRUE(WriteExportFile(scratch, model, &error)) << error.toStdString();
+    return ReadAll(scratch);
+}
+
+QJsonObject ExpectedJson(const std::string& site, const ReferenceAd& ad)
+{
+    const LeadRecord& r = ad.row;
+    const QDate date = ExpectedDate(site, ad.arrived.DatePosted);
+    auto s = [](const std::string& text) { return QJsonValue(QString::fromStdString(text)); };
+    return QJsonObject{{"category", s(r.Category)},       {"location", s(r.Location)},
+                       {"headline", s(r.Headline)},       {"description", s(r.Description)},
+                       {"emails", s(r.Emails)},           {"phones", s(r.Phones)},
+                       {"date_posted", s(r.DatePosted)},  {"details_url", s(r.DetailsUrl)},
+                       {"date", date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
+}
+
+// Compares the program's output with the engine's ads, line by line; for
+// CSV also byte by byte (byte-order mark, header, CR LF).
+void ExpectSameAds(const QByteArray& actual, const std::vector<ReferenceAd>& ads, const CliCase& c, const QString& scratch)
+{
+    if (c.format == Format::Csv) {
+        const QByteArray expected = ExpectedCsv(ads, c.everyAd, scratch);
+        const std::vector<QByteArray> got = Lines(actual);
+        const std::vector<QByteArray> want = Lines(expected);
+        EXPECT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+            EXPECT_EQ(got[i].toStdString(), want[i].toStdString()) << "line " << i + 1;
+        EXPECT_EQ(actual, expected);
+        return;
+    }
+    ASSERT_TRUE(actual.endsWith('\n'));
+    std::vector<QByteArray> got = Lines(actual);
+    got.pop_back();  // after the last line end
+    ASSERT_EQ(got.size(), ads.size());
+    for (std::size_t i = 0; i < ads.size(); ++i) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(got[i], &error);
+        ASSERT_TRUE(doc.isObject()) << "line " << i + 1 << ": " << error.errorString().toStdString();
+        EXPECT_EQ(doc.object(), ExpectedJson(c.site, ads[i])) << "line " << i + 1 << ": " << got[i].toStdString();
+    }
+}
+
+int CompleteLines(const QString& path)
+{
+    return int(ReadAll(path).count('\n'));
+}
+
+class CliHarvest : public ::testing::TestWithParam<CliCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(server_.Listen());
+    }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir_;
+    SampleSiteServer server_{DefaultSamplesRoot(), TestClock()};
+};
+
+TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
+{
+    const CliCase& c = GetParam();
+    const std::vector<ReferenceAd> ads = EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages);
+    // The sample sites' documented counts: every link of the three pages;
+    // "Last 7 days" 11 + 9 + 2 rows.
+    ASSERT_EQ(ads.size(), c.everyAd ? 28u : c.maxPages == 2 ? 20u : 22u);
+
+    const QString output = Path(c.format == Format::Csv ? "leads.csv" : "leads.jsonl");
+    const SampleSite* sample = FindSampleSite(c.site);
+    ASSERT_NE(sample, nullptr);
+    QStringList args{"--site", c.site, "--url",
+                     QString::fromUtf8(server_.BaseUrl()) + QString::fromStdString(sample->firstListing)};
+    args << (c.everyAd ? QStringList{"--every-ad"} : QStringList{"--interval", "7"});
+    if (c.maxPages > 0)
+        args << "--max-pages" << QString::number(c.maxPages);
+    if (c.toStandardOutput)
+        args << "--format" << (c.format == Format::Csv ? "csv" : "jsonl");
+    else
+        args << "--output" << output;
+    const QProcessEnvironment env = HarvestEnvironment(dir_.path(), c.display);
+    const int headerLines = c.format == Format::Csv ? 1 : 0;
+
+    HarvestProcess first;
+    first.Start(args, env);
+    if (c.interruption != Interruption::None) {
+        // Stopped in the middle of the first listing page.
+        ASSERT_TRUE(WaitFor([&] { return CompleteLines(output) >= headerLines + 4 || first.process.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(first.process.state(), QProcess::Running) << first.err.toStdString();
+        if (c.interruption == Interruption::Sigterm)
+            first.process.terminate();
+        else
+            first.process.kill();
+    }
+    ASSERT_TRUE(first.WaitForEnd()) << first.err.toStdString();
+
+    if (c.interruption == Interruption::None) {
+        EXPECT_EQ(first.ExitCode(), 0) << first.err.toStdString();
+        const QByteArray summary = QStringLiteral("completed: %1 listing pages").arg(c.maxPages ? c.maxPages : 3).toUtf8();
+        EXPECT_TRUE(first.err.contains(summary)) << first.err.toStdString();
+        const QByteArray actual = c.toStandardOutput ? first.out : ReadAll(output);
+        ExpectSameAds(actual, ads, c, Path("expected.csv"));
+        if (!c.toStandardOutput) {
+            EXPECT_TRUE(first.out.isEmpty()) << first.out.toStdString();
+        }
+        return;
+    }
+
+    QByteArray stopped = ReadAll(output);
+    if (c.keepAds >= 0) {
+        int cut = 0;
+        for (int line = 0; line < headerLines + c.keepAds; ++line)
+            cut = int(stopped.indexOf('\n', cut)) + 1;
+        ASSERT_GT(cut, 0);
+        stopped.truncate(cut);
+        ASSERT_TRUE(QFile(output).resize(cut));
+    }
+    const int linesThere = int(stopped.count('\n'));
+    const int adsThere = linesThere - headerLines;
+    ASSERT_GE(adsThere, c.keepAds >= 0 ? c.keepAds : 4);
+    ASSERT_LT(adsThere, int(ads.size()));
+    if (c.interruption == Interruption::Sigterm) {
+        EXPECT_EQ(first.ExitCode(), 130) << first.err.toStdString();
+        EXPECT_TRUE(first.err.contains("stopped: 1 listing page")) << first.err.toStdString();
+        // Every line complete, and each one the engine's.
+        EXPECT_TRUE(stopped.endsWith('\n'));
+        ExpectSameAds(stopped, std::vector<ReferenceAd>(ads.begin(), ads.begin() + adsThere), c, Path("expected-part.csv"));
+    } else {
+        EXPECT_EQ(first.ExitCode(), -1);
+        // A kill in the middle of a write leaves a line without its end;
+        // the next line's first half stands for it here.
+        const QByteArray nextLine =
+            c.format == Format::Csv
+                ? Lines(ExpectedCsv(ads, c.everyAd, Path("expected.csv")))[std::size_t(linesThere)]
+                : QJsonDocument(ExpectedJson(c.site, ads[std::size_t(adsThere)])).toJson(QJsonDocument::Compact);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(nextLine.left(nextLine.size() / 2));
+        file.close();
+    }
+
+    HarvestProcess resumed;
+    EXPECT_EQ(resumed.Run(args << "--resume", env), 0) << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains("completed: 3 listing pages")) << resumed.err.toStdString();
+    // The cut line is not counted among the ads already there.
+    EXPECT_TRUE(resumed.err.contains(QStringLiteral(": %1 ads already in it").arg(adsThere).toUtf8()))
+        << resumed.err.toStdString();
+    ExpectSameAds(ReadAll(output), ads, c, Path("expected.csv"));
+}
+
+const CliCase kCases[] = {
+    {"craigslist_rows_csv", "craigslist", false, Format::Csv, Interruption::None, 0, Display::None},
+    {"craigslist_everyad_jsonl", "craigslist", true, Format::Jsonl, Interruption::None, 0, Display::Inherit, true},
+    {"backpage_rows_csv", "backpage", false, Format::Csv},
+    {"backpage_everyad_jsonl", "backpage", true, Format::Jsonl, Interruption::Sigterm},
+    {"kijiji_rows_csv", "kijiji", false, Format::Csv, Interruption::Kill},
+    {"kijiji_everyad_jsonl", "kijiji", true, Format::Jsonl},
+    {"bakeca_rows_jsonl", "bakeca", false, Format::Jsonl, Interruption::None, 2},
+    // Cut between the two occurrences of the ad page 1 carries twice: the
+    // resumed run leaves out the first and writes the second.
+    {"bakeca_everyad_csv", "bakeca", true, Format::Csv, Interruption::Kill, 0, Display::Inherit, false, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sites, CliHarvest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+} // namespace

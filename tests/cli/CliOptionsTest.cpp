@@ -1,0 +1,206 @@
+// The command line of tessaly-harvest, and its interval against the window's.
+#include "CliOptions.h"
+#include "MainWindow.h"
+#include "TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+using namespace tessaly;
+using namespace tessaly::cli;
+using tessaly::testing::TestClock;
+
+namespace {
+
+CommandLine Parse(QStringList args)
+{
+    args.prepend(QStringLiteral("tessaly-harvest"));
+    return ParseCommandLine(args);
+}
+
+const QStringList kMinimal = {QStringLiteral("--site"), QStringLiteral("craigslist"), QStringLiteral("--url"),
+                              QStringLiteral("http://127.0.0.1:1/craigslist/fuo/index.html")};
+
+TEST(CliOptionsTest, MinimalCommandLineTakesTheDefaults)
+{
+    const CommandLine c = Parse(kMinimal);
+    ASSERT_EQ(c.action, CommandLine::Run) << c.text.toStdString();
+    const HarvestOptions& o = c.options;
+    EXPECT_EQ(o.siteIndex, 0);
+    EXPECT_EQ(o.siteKey, "craigslist");
+    EXPECT_EQ(o.url, "http://127.0.0.1:1/craigslist/fuo/index.html");
+    EXPECT_EQ(o.interval.kind, IntervalKind::Today);
+    EXPECT_FALSE(o.everyAd);
+    EXPECT_EQ(o.output, "-");
+    EXPECT_EQ(o.format, OutputFormat::Csv);
+    EXPECT_FALSE(o.resume);
+    EXPECT_EQ(o.maxPages, 0);
+    EXPECT_EQ(o.pageTimeoutSeconds, 60);
+    EXPECT_FALSE(o.hasProxy);
+    EXPECT_FALSE(o.hasProxyUser);
+    EXPECT_FALSE(o.quiet);
+}
+
+TEST(CliOptionsTest, OptionsAreReadAsGiven)
+{
+    struct Case {
+        QStringList extra;
+        std::function<void(const HarvestOptions&)> check;
+    };
+    const Case cases[] = {
+        {{"--site", "BakeCa"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteIndex, 3); }},
+        {{"--site", "kijiji"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteIndex, 2); }},
+        {{"--interval", "7"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.kind, IntervalKind::Last7Days); }},
+        {{"--interval", "30"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.kind, IntervalKind::Last30Days); }},
+        {{"--interval", "2026-06-01:2026-06-01"},
+         [](const HarvestOptions& o) {
+             EXPECT_EQ(o.interval.kind, IntervalKind::Custom);
+             EXPECT_EQ(o.interval.customStart, QDate(2026, 6, 1));
+             EXPECT_EQ(o.interval.customEnd, QDate(2026, 6, 1));
+         }},
+        {{"--every-ad"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.everyAd); }},
+        {{"--output", "out/Leads.JSONL"},
+         [](const HarvestOptions& o) {
+             EXPECT_EQ(o.output, "out/Leads.JSONL");
+             EXPECT_EQ(o.format, OutputFormat::JsonLines);
+         }},
+        {{"--output", "leads.jsonl", "--format", "csv"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::Csv); }},
+        {{"--output", "leads.txt"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::Csv); }},
+        {{"--format", "JSONL"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::JsonLines); }},
+        {{"--output", "a.csv", "--resume"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.resume); }},
+        {{"--max-pages", "3", "--page-timeout", "5"},
+         [](const HarvestOptions& o) {
+             EXPECT_EQ(o.maxPages, 3);
+             EXPECT_EQ(o.pageTimeoutSeconds, 5);
+         }},
+        {{"--proxy", "proxy.example.org:3128", "--proxy-user", "ann"},
+         [](const HarvestOptions& o) {
+             EXPECT_TRUE(o.hasProxy);
+             EXPECT_EQ(o.proxyHost, "proxy.example.org");
+             EXPECT_EQ(o.proxyPort, "3128");
+             EXPECT_TRUE(o.hasProxyUser);
+             EXPECT_EQ(o.proxyUser, "ann");
+         }},
+        {{"--proxy", "[::1]:08080"},
+         [](const HarvestOptions& o) {
+             EXPECT_EQ(o.proxyHost, "::1");
+             EXPECT_EQ(o.proxyPort, "8080");
+         }},
+        {{"--quiet"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.quiet); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        // A later --site replaces nothing: the minimal line has one, so
+        // cases that set the site start from the URL alone.
+        QStringList args = c.extra.contains(QStringLiteral("--site")) ? kMinimal.mid(2) : kMinimal;
+        args += c.extra;
+        const CommandLine parsed = Parse(args);
+        ASSERT_EQ(parsed.action, CommandLine::Run) << parsed.text.toStdString();
+        c.check(parsed.options);
+    }
+}
+
+TEST(CliOptionsTest, BadUsageSaysWhatIsWrong)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:1/x");
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{}, "--site is missing"},
+        {{"--site", "craigslist"}, "--url is missing"},
+        {{"--url", url}, "--site is missing"},
+        {{"--site", "ebay", "--url", url}, "Unknown site 'ebay'"},
+        {{"--site", "craigslist", "--url", "www.craigslist.org/sfc/"}, "Bad --url"},
+        {{"--site", "craigslist", "--url", "ftp://127.0.0.1/x"}, "Bad --url"},
+        {{"--site", "craigslist", "--site", "bakeca", "--url", url}, "--site is given more than once"},
+        {{"--site", "craigslist", "--url", url, "--interval", "14"}, "Bad --interval '14'"},
+        {{"--site", "craigslist", "--url", url, "--interval", "2026-06-20:2026-06-01"}, "Bad --interval"},
+        {{"--site", "craigslist", "--url", url, "--interval", "2026-02-30:2026-03-01"}, "Bad --interval"},
+        {{"--site", "craigslist", "--url", url, "--interval", "2026-6-1:2026-06-02"}, "Bad --interval"},
+        {{"--site", "craigslist", "--url", url, "--interval", "7", "--every-ad"}, "--interval has no meaning"},
+        {{"--site", "craigslist", "--url", url, "--format", "xml"}, "Unknown --format 'xml'"},
+        {{"--site", "craigslist", "--url", url, "--resume"}, "--resume needs an output file"},
+        {{"--site", "craigslist", "--url", url, "--resume", "--output", "-"}, "--resume needs an output file"},
+        {{"--site", "craigslist", "--url", url, "--output", ""}, "--output needs a file name"},
+        {{"--site", "craigslist", "--url", url, "--max-pages", "0"}, "--max-pages"},
+        {{"--site", "craigslist", "--url", url, "--max-pages", "two"}, "--max-pages"},
+        {{"--site", "craigslist", "--url", url, "--page-timeout", "-5"}, "--page-timeout"},
+        {{"--site", "craigslist", "--url", url, "--proxy", "proxyhost"}, "Bad --proxy"},
+        {{"--site", "craigslist", "--url", url, "--proxy", ":3128"}, "Bad --proxy"},
+        {{"--site", "craigslist", "--url", url, "--proxy", "host:0"}, "Bad --proxy"},
+        {{"--site", "craigslist", "--url", url, "--proxy", "host:65536"}, "Bad --proxy"},
+        // The password never travels on the command line.
+        {{"--site", "craigslist", "--url", url, "--proxy-password", "secret"}, "proxy-password"},
+        {{"--site", "craigslist", "--url", url, "extra"}, "Unexpected argument 'extra'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine parsed = Parse(c.args);
+        EXPECT_EQ(parsed.action, CommandLine::BadUsage);
+        EXPECT_TRUE(parsed.text.contains(QString::fromUtf8(c.says))) << parsed.text.toStdString();
+    }
+}
+
+TEST(CliOptionsTest, HelpAndVersionWinOverEverythingElse)
+{
+    const CommandLine help = Parse({QStringLiteral("--help"), QStringLiteral("--site"), QStringLiteral("nowhere")});
+    ASSERT_EQ(help.action, CommandLine::ShowHelp);
+    EXPECT_TRUE(help.text.startsWith(QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL")));
+    for (const char* option : {"--every-ad", "--resume", "--max-pages", "--page-timeout", "--proxy-user", "--quiet",
+                               "craigslist|backpage|kijiji|bakeca", "130"})
+        EXPECT_TRUE(help.text.contains(QLatin1String(option))) << option;
+
+    const CommandLine version = Parse({QStringLiteral("--version")});
+    ASSERT_EQ(version.action, CommandLine::ShowVersion);
+    EXPECT_EQ(version.text, QStringLiteral("tessaly-harvest 2.02\n"));
+}
+
+TEST(CliIntervalTest, DatesFromToday)
+{
+    const QDate today(2026, 3, 2);
+    const struct {
+        const char* text;
+        QDate start, end;
+    } cases[] = {
+        {"today", today, today},
+        {"TODAY", today, today},
+        {"7", QDate(2026, 2, 23), today},
+        {"30", QDate(2026, 1, 31), today},
+        {"2025-12-30:2026-01-02", QDate(2025, 12, 30), QDate(2026, 1, 2)},
+    };
+    for (const auto& c : cases) {
+        IntervalChoice choice;
+        ASSERT_TRUE(ParseInterval(QString::fromLatin1(c.text), choice)) << c.text;
+        const DateRange range = IntervalDates(choice, today);
+        EXPECT_EQ(range.start, c.start) << c.text;
+        EXPECT_EQ(range.end, c.end) << c.text;
+    }
+}
+
+// The interval the window's "Search in:" list gives is the one the command
+// line gives, entry by entry.
+TEST(CliIntervalTest, SameDatesAsTheWindowsIntervalList)
+{
+    QTemporaryDir settingsDir;
+    ASSERT_TRUE(settingsDir.isValid());
+    qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
+    MainWindow window(TestClock());
+    const struct {
+        int entry;
+        const char* option;
+    } entries[] = {{0, "today"}, {1, "7"}, {2, "30"}};
+    for (const auto& e : entries) {
+        window.cbxInterval->setCurrentIndex(e.entry);
+        window.cbxIntervalChange();
+        IntervalChoice choice;
+        ASSERT_TRUE(ParseInterval(QString::fromLatin1(e.option), choice));
+        const DateRange range = IntervalDates(choice, TestClock().Today());
+        EXPECT_EQ(range.start, window.StartDate()) << e.option;
+        EXPECT_EQ(range.end, window.EndDate()) << e.option;
+    }
+}
+
+} // namespace
