@@ -23,6 +23,9 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     fetcher_ = new HttpFetcher(settings_, session_.StopRequested, *this, *this, this);
     intake_ = std::make_unique<LeadIntake>(session_, settings_, *this, clock_);
     browser_ = std::make_unique<BrowserView>();
+    // Listing pages through the proxy the details pages take, as in the
+    // window.
+    ApplyBrowserProxy(settings_);
 
     HarvestController::Hooks hooks;
     hooks.parseListingPage = [this](int siteIndex, const std::string& page) { ParsePage(siteIndex, page); };
@@ -145,6 +148,28 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
 void HarvestRun::SetMainStatus(const QString& text)
 {
     lastStatus_ = text;
+    // The site refused an ad and the run waits on it. A wait the site names
+    // is waited out (the controller resumes by itself, and the wait is no
+    // stalled page); a check to pass in a browser needs a window, so the
+    // run ends there, to be resumed (--resume) when the site lets it in.
+    if (session_.Paused && !finished_) {
+        if (!controller_->CountdownTimer().isActive()) {
+            const SiteBlock& block = session_.Paused->block;
+            Finish(kExitFailed,
+                   QStringLiteral("%1 was refused by the site (%2); a harvest without a window cannot pass the "
+                                  "site's check.")
+                       .arg(QString::fromStdString(block.detailsUrl),
+                            block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus)
+                                                 : QStringLiteral("challenge page")));
+            return;
+        }
+        sincePage_.restart();
+        if (!pauseNoted_)
+            progress_.Note(text);
+        pauseNoted_ = true;
+        return;
+    }
+    pauseNoted_ = false;
     if (text == QLatin1String(kRunCompletedText))
         Finish(kExitCompleted);
 }
@@ -160,6 +185,11 @@ bool HarvestRun::GetWebResource(const std::string& url, std::string& body)
     if (!ok && !session_.StopRequested)
         progress_.FetchFailed(QString::fromStdString(url), lastStatus_);
     return ok;
+}
+
+FetchResponse HarvestRun::LastResponse() const
+{
+    return fetcher_->LastResponse();
 }
 
 void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)

@@ -74,6 +74,7 @@ public:
     void Pump() override;
     // IWebFetcher
     bool GetWebResource(const std::string& url, std::string& body) override;
+    FetchResponse LastResponse() const override;
 
 private:
     void ParsePage(int siteIndex, const std::string& pageText);
@@ -108,6 +109,7 @@ private:
     bool parsing_ = false;
     QElapsedTimer sincePage_;  // since the start or the last page's parse
     QTimer pageCheck_;
+    bool pauseNoted_ = false;  // the current pause on a refused ad was told
     bool finished_ = false;
     int exitStatus_ = 0;
     int gaugeMaximum_ = 100;

@@ -3,6 +3,7 @@
 // becomes complete; and the proxy it takes from settings.dat, the command
 // line and the environment.
 #include "HarvestProcess.h"
+#include "LoopbackHttpServer.h"
 #include "SampleSites.h"
 #include "SettingsStore.h"
 #include "TestClock.h"
@@ -121,6 +122,54 @@ TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
     EXPECT_TRUE(p.err.contains("failed: 0 listing pages")) << p.err.toStdString();
     EXPECT_TRUE(ReadAll(Path("a.csv")).startsWith("\xEF\xBB\xBF\"Category\""));
     EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 1);
+}
+
+// A site that refuses details pages after two ads. A wait it names is
+// waited out and the run completes; a check to pass in a browser cannot be
+// passed without a window, and the run ends there with one, the ads before
+// the refused one written.
+TEST_F(CliErrors, ARefusedAdEndsTheRunUnlessTheSiteNamesAWait)
+{
+    for (const bool namesAWait : {false, true}) {
+        SCOPED_TRACE(namesAWait ? "Retry-After" : "check page");
+        int served = 0;
+        int refused = 0;
+        QByteArray base;
+        LoopbackHttpServer site([&](const HttpRequest& request) {
+            const bool details = request.path.startsWith("/craigslist/") && request.path.endsWith(".html") &&
+                                 !request.path.contains("index");
+            if (details && served >= 2 && (!namesAWait || refused == 0)) {
+                ++refused;
+                HttpResponse response =
+                    HttpResponse::Text(429, "<html><body><h1>Are you a robot?</h1><form method=post></form></body></html>");
+                if (namesAWait)
+                    response.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+                return response;
+            }
+            served += details ? 1 : 0;
+            return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
+        });
+        ASSERT_TRUE(site.Listen());
+        base = site.BaseUrl();
+        const QString output = Path(namesAWait ? "waited.csv" : "refused.csv");
+        HarvestProcess p;
+        const int status = p.Run({"--site", "craigslist", "--url", FirstListing(base, "craigslist"), "--interval", "7",
+                                  "--output", output},
+                                 HarvestEnvironment(dir_.path(), Display::None));
+        if (namesAWait) {
+            EXPECT_EQ(status, 0) << p.err.toStdString();
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(p.err.contains("Blocked by the site (HTTP 429). Retrying in 1 s")) << p.err.toStdString();
+        } else {
+            EXPECT_EQ(status, 1) << p.err.toStdString();
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(p.err.contains("was refused by the site (HTTP 429); a harvest without a window cannot pass "
+                                       "the site's check."))
+                << p.err.toStdString();
+            // The header and the two ads before the refused one.
+            EXPECT_EQ(ReadAll(output).count('\n'), 3) << ReadAll(output).toStdString();
+        }
+    }
 }
 
 // A full disk in the middle of the run: the first ad cannot be written, and
