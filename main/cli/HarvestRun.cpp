@@ -32,6 +32,7 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     hooks.disconnectHttp = [this] { fetcher_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
     hooks.reportError = [this](const QString& message) { Finish(kExitFailed, message); };
+    hooks.delayBetweenAdsMs = [this] { return settings_.DelayBetweenAdsMs; };
     controller_ = new HarvestController(session_, *browser_, *this, *this, std::move(hooks), this, clock_);
 
     // Rows mode: the ads in the output count as shown, as rows of an
@@ -134,6 +135,7 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
     progress_.PageStarted(QString::fromStdString(address_));
     if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
         SiteContext context{session_, *this, *intake_, *this};
+        context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
         site->RunListing(context, pageText);
     }
 

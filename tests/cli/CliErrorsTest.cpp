@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -170,6 +171,34 @@ TEST_F(CliErrors, ARefusedAdEndsTheRunUnlessTheSiteNamesAWait)
             EXPECT_EQ(ReadAll(output).count('\n'), 3) << ReadAll(output).toStdString();
         }
     }
+}
+
+// The delay between ads of settings.dat holds the run before its second
+// ad; SIGTERM ends the wait at once (ten minutes otherwise).
+TEST_F(CliErrors, TheSettingsDelayHoldsTheNextAdUntilStopped)
+{
+    int served = 0;
+    QByteArray base;
+    HarvestProcess p;
+    LoopbackHttpServer site([&](const HttpRequest& request) {
+        if (request.path.startsWith("/craigslist/") && request.path.endsWith(".html") && !request.path.contains("index") &&
+            ++served == 1)
+            QTimer::singleShot(1000, [&p] { p.process.terminate(); });
+        return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
+    });
+    ASSERT_TRUE(site.Listen());
+    base = site.BaseUrl();
+    AppSettings stored;
+    stored.DelayBetweenAdsMs = kMaxDelayBetweenAdsMs;
+    QString error;
+    ASSERT_TRUE(SaveSettings(stored, QDir(dir_.path()).filePath("settings.dat").toStdString(), &error));
+
+    EXPECT_EQ(p.Run({"--site", "craigslist", "--url", FirstListing(base, "craigslist"), "--output", Path("a.csv")},
+                    HarvestEnvironment(dir_.path(), Display::None)),
+              130)
+        << p.err.toStdString();
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 2);  // the header and the first ad
 }
 
 // A full disk in the middle of the run: the first ad cannot be written, and
