@@ -3,6 +3,7 @@
 // becomes complete; and the proxy it takes from settings.dat, the command
 // line and the environment.
 #include "HarvestProcess.h"
+#include "LoopbackHttpServer.h"
 #include "SampleSites.h"
 #include "SettingsStore.h"
 #include "TestClock.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -121,6 +123,82 @@ TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
     EXPECT_TRUE(p.err.contains("failed: 0 listing pages")) << p.err.toStdString();
     EXPECT_TRUE(ReadAll(Path("a.csv")).startsWith("\xEF\xBB\xBF\"Category\""));
     EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 1);
+}
+
+// A site that refuses details pages after two ads. A wait it names is
+// waited out and the run completes; a check to pass in a browser cannot be
+// passed without a window, and the run ends there with one, the ads before
+// the refused one written.
+TEST_F(CliErrors, ARefusedAdEndsTheRunUnlessTheSiteNamesAWait)
+{
+    for (const bool namesAWait : {false, true}) {
+        SCOPED_TRACE(namesAWait ? "Retry-After" : "check page");
+        int served = 0;
+        int refused = 0;
+        QByteArray base;
+        LoopbackHttpServer site([&](const HttpRequest& request) {
+            const bool details = request.path.startsWith("/craigslist/") && request.path.endsWith(".html") &&
+                                 !request.path.contains("index");
+            if (details && served >= 2 && (!namesAWait || refused == 0)) {
+                ++refused;
+                HttpResponse response =
+                    HttpResponse::Text(429, "<html><body><h1>Are you a robot?</h1><form method=post></form></body></html>");
+                if (namesAWait)
+                    response.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+                return response;
+            }
+            served += details ? 1 : 0;
+            return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
+        });
+        ASSERT_TRUE(site.Listen());
+        base = site.BaseUrl();
+        const QString output = Path(namesAWait ? "waited.csv" : "refused.csv");
+        HarvestProcess p;
+        const int status = p.Run({"--site", "craigslist", "--url", FirstListing(base, "craigslist"), "--interval", "7",
+                                  "--output", output},
+                                 HarvestEnvironment(dir_.path(), Display::None));
+        if (namesAWait) {
+            EXPECT_EQ(status, 0) << p.err.toStdString();
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(p.err.contains("Blocked by the site (HTTP 429). Retrying in 1 s")) << p.err.toStdString();
+        } else {
+            EXPECT_EQ(status, 1) << p.err.toStdString();
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(p.err.contains("(HTTP 429) and names no time to wait; a person has to pass its check in "
+                                       "a browser."))
+                << p.err.toStdString();
+            // The header and the two ads before the refused one.
+            EXPECT_EQ(ReadAll(output).count('\n'), 3) << ReadAll(output).toStdString();
+        }
+    }
+}
+
+// The delay between ads of settings.dat holds the run before its second
+// ad; SIGTERM ends the wait at once (ten minutes otherwise).
+TEST_F(CliErrors, TheSettingsDelayHoldsTheNextAdUntilStopped)
+{
+    int served = 0;
+    QByteArray base;
+    HarvestProcess p;
+    LoopbackHttpServer site([&](const HttpRequest& request) {
+        if (request.path.startsWith("/craigslist/") && request.path.endsWith(".html") && !request.path.contains("index") &&
+            ++served == 1)
+            QTimer::singleShot(1000, [&p] { p.process.terminate(); });
+        return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
+    });
+    ASSERT_TRUE(site.Listen());
+    base = site.BaseUrl();
+    AppSettings stored;
+    stored.DelayBetweenAdsMs = kMaxDelayBetweenAdsMs;
+    QString error;
+    ASSERT_TRUE(SaveSettings(stored, QDir(dir_.path()).filePath("settings.dat").toStdString(), &error));
+
+    EXPECT_EQ(p.Run({"--site", "craigslist", "--url", FirstListing(base, "craigslist"), "--output", Path("a.csv")},
+                    HarvestEnvironment(dir_.path(), Display::None)),
+              130)
+        << p.err.toStdString();
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 2);  // the header and the first ad
 }
 
 // A full disk in the middle of the run: the first ad cannot be written, and
