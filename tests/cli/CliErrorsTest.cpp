@@ -1,7 +1,8 @@
 // tessaly-harvest run as a user runs it, where things go wrong: bad usage,
 // unreadable settings, an output it cannot write, a listing page that never
-// becomes complete; and the proxy it takes from settings.dat, the command
-// line and the environment.
+// becomes complete, a site that refuses ads; and what it takes from
+// settings.dat: the delay between ads, the proxy (with the command line's
+// user and the environment's password).
 #include "HarvestProcess.h"
 #include "LoopbackHttpServer.h"
 #include "SampleSites.h"
@@ -123,54 +124,6 @@ TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
     EXPECT_TRUE(p.err.contains("failed: 0 listing pages")) << p.err.toStdString();
     EXPECT_TRUE(ReadAll(Path("a.csv")).startsWith("\xEF\xBB\xBF\"Category\""));
     EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 1);
-}
-
-// A site that refuses details pages after two ads. A wait it names is
-// waited out and the run completes; a check to pass in a browser cannot be
-// passed without a window, and the run ends there with one, the ads before
-// the refused one written.
-TEST_F(CliErrors, ARefusedAdEndsTheRunUnlessTheSiteNamesAWait)
-{
-    for (const bool namesAWait : {false, true}) {
-        SCOPED_TRACE(namesAWait ? "Retry-After" : "check page");
-        int served = 0;
-        int refused = 0;
-        QByteArray base;
-        LoopbackHttpServer site([&](const HttpRequest& request) {
-            const bool details = request.path.startsWith("/craigslist/") && request.path.endsWith(".html") &&
-                                 !request.path.contains("index");
-            if (details && served >= 2 && (!namesAWait || refused == 0)) {
-                ++refused;
-                HttpResponse response =
-                    HttpResponse::Text(429, "<html><body><h1>Are you a robot?</h1><form method=post></form></body></html>");
-                if (namesAWait)
-                    response.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
-                return response;
-            }
-            served += details ? 1 : 0;
-            return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
-        });
-        ASSERT_TRUE(site.Listen());
-        base = site.BaseUrl();
-        const QString output = Path(namesAWait ? "waited.csv" : "refused.csv");
-        HarvestProcess p;
-        const int status = p.Run({"--site", "craigslist", "--url", FirstListing(base, "craigslist"), "--interval", "7",
-                                  "--output", output},
-                                 HarvestEnvironment(dir_.path(), Display::None));
-        if (namesAWait) {
-            EXPECT_EQ(status, 0) << p.err.toStdString();
-            EXPECT_EQ(refused, 1);
-            EXPECT_TRUE(p.err.contains("Blocked by the site (HTTP 429). Retrying in 1 s")) << p.err.toStdString();
-        } else {
-            EXPECT_EQ(status, 1) << p.err.toStdString();
-            EXPECT_EQ(refused, 1);
-            EXPECT_TRUE(p.err.contains("(HTTP 429) and names no time to wait; a person has to pass its check in "
-                                       "a browser."))
-                << p.err.toStdString();
-            // The header and the two ads before the refused one.
-            EXPECT_EQ(ReadAll(output).count('\n'), 3) << ReadAll(output).toStdString();
-        }
-    }
 }
 
 // The delay between ads of settings.dat holds the run before its second
@@ -312,7 +265,7 @@ TEST_F(CliErrors, RefusedAdWithAWaitIsWaitedOutAndTheRunGoesOn)
     HarvestProcess p;
     EXPECT_EQ(p.Run({"--site", "craigslist", "--url", FirstListing(site.BaseUrl(), "craigslist"), "--interval", "7",
                      "--max-pages", "1", "--output", Path("a.csv")},
-                    HarvestEnvironment(dir_.path())),
+                    HarvestEnvironment(dir_.path(), Display::None)),
               0)
         << p.err.toStdString();
     EXPECT_EQ(site.refused.size(), 1);
@@ -335,7 +288,8 @@ TEST_F(CliErrors, RefusedAdWithoutAWaitEndsTheRunAndResumeGoesOn)
     HarvestProcess blocked;
     EXPECT_EQ(blocked.Run(args, HarvestEnvironment(dir_.path())), 1) << blocked.err.toStdString();
     ASSERT_FALSE(site.refused.isEmpty());
-    EXPECT_TRUE(blocked.err.contains("the site refused " + site.BaseUrl() + site.refused.first() + " (HTTP 429)"))
+    EXPECT_TRUE(blocked.err.contains("the site refused " + site.BaseUrl() + site.refused.first() +
+                                     " (HTTP 429) and names no time to wait; a person has to pass its check in a browser."))
         << blocked.err.toStdString();
     EXPECT_TRUE(blocked.err.contains("--resume")) << blocked.err.toStdString();
     // Four ads of today, the repeated link only once: three rows and the header.
