@@ -69,6 +69,13 @@ int RequestsFor(const LoopbackHttpServer& server, const QByteArray& path)
     return count;
 }
 
+// The browser asks for /favicon.ico on its own, at a moment of its choosing
+// (late on a loaded machine); that request is not the run's.
+int RequestsBesidesTheIcon(const LoopbackHttpServer& server)
+{
+    return static_cast<int>(server.Requests().size()) - RequestsFor(server, "/favicon.ico");
+}
+
 QByteArray DetailsPage(int i, const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() +
                                                        ", 3:45PM EST")
 {
@@ -453,7 +460,7 @@ TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
         // included; a tick is on while the run's timer is off.
         int polls = 0;
         bool stopped = false;
-        qsizetype requestsAtStop = 0;
+        int requestsAtStop = 0;
         QTimer probe;
         probe.setInterval(5);
         QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -470,7 +477,7 @@ TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
             if (inTick != c.duringTheRead)
                 return;
             stopped = true;
-            requestsAtStop = server.Requests().size();
+            requestsAtStop = RequestsBesidesTheIcon(server);
             window.btnStop->click();
             window.MainStatusPanel->setText(QStringLiteral("stopped"));
         });
@@ -481,7 +488,7 @@ TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
         EXPECT_EQ(window.MainStatusPanel->text(), "stopped");
         EXPECT_FALSE(window.Controller().TickTimer().isActive());
         EXPECT_FALSE(window.Session().Running);
-        EXPECT_EQ(server.Requests().size(), requestsAtStop);
+        EXPECT_EQ(RequestsBesidesTheIcon(server), requestsAtStop);
     }
 }
 
