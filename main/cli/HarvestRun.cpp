@@ -135,11 +135,18 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
 {
     struct Parsing {
         HarvestRun& run;
-        explicit Parsing(HarvestRun& r) : run(r) { run.parsing_ = true; }
+        explicit Parsing(HarvestRun& r) : run(r)
+        {
+            run.parsing_ = true;
+            if (run.onListingWalk)
+                run.onListingWalk(true);
+        }
         ~Parsing()
         {
             run.parsing_ = false;
             run.sincePage_.restart();
+            if (run.onListingWalk)
+                run.onListingWalk(false);
         }
     } parsing(*this);
 
@@ -147,6 +154,7 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
     if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
         SiteContext context{session_, *this, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
+        context.onStep = onAdStep;
         site->RunListing(context, pageText);
     }
 
@@ -247,6 +255,8 @@ void HarvestRun::Write(const LeadRecord& record, const std::string& csvLine)
 {
     if (finished_)
         return;
+    if (onAdStep)
+        onAdStep(AdStep::Export);
     const std::string line =
         output_.Format() == OutputFormat::Csv ? csvLine : JsonLeadLine(record, arrivingDate_);
     QString error;

@@ -13,11 +13,14 @@
 #include "HarvestHost.h"
 #include "HarvestSession.h"
 #include "LeadIntake.h"
+#include "SiteContext.h"
 #include "WebFetcher.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -52,6 +55,13 @@ public:
 
     // SIGINT/SIGTERM: stops the run as the Stop button does.
     void Interrupt(int signalNumber);
+
+    // For profiling (the harvest benchmark); empty otherwise. onAdStep is
+    // told as each step of an ad begins (the export step by this run's
+    // writer), onListingWalk when the walk of a listing page begins (true)
+    // and ends (false).
+    std::function<void(AdStep)> onAdStep;
+    std::function<void(bool begins)> onListingWalk;
 
     // IStatusBar
     void SetMainStatus(const QString& text) override;

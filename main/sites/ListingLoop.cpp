@@ -19,10 +19,12 @@ void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& wa
         if (++adIndex < firstAd)
             continue;
         if (ctx.beforeDetailsFetch) {
+            ctx.Mark(AdStep::Pace);
             ctx.beforeDetailsFetch();
             if (ctx.session.StopRequested)
                 return;
         }
+        ctx.Mark(AdStep::Fetch);
         std::optional<SiteBlock> refused = site.FetchDetails(ctx, record.DetailsUrl, record);
         if (ctx.session.StopRequested) {
             // Let the Stop click finish painting; the next test ends the walk.
@@ -34,7 +36,10 @@ void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& wa
             ctx.session.Block = std::move(refused);
             return;
         }
-        switch (ctx.intake.IntakeLead(record, site)) {
+        ctx.Mark(AdStep::Intake);
+        const IntakeOutcome outcome = ctx.intake.IntakeLead(record, site);
+        ctx.Mark(AdStep::Loop);
+        switch (outcome) {
         case IntakeOutcome::Added:
             ctx.pump.Pump();
             break;

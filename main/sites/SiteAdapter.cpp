@@ -41,7 +41,9 @@ void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page) const
 std::optional<SiteBlock> SiteAdapter::FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const
 {
     std::string page;
-    if (!ctx.fetcher.GetWebResource(url, page)) {
+    const bool fetched = ctx.fetcher.GetWebResource(url, page);
+    ctx.Mark(AdStep::Parse);
+    if (!fetched) {
         const FetchResponse response = ctx.fetcher.LastResponse();
         if (IsBlockingStatus(response.httpStatus))
             return SiteBlock{url, 0, response.httpStatus, response.retryAfter};

@@ -8,6 +8,18 @@
 
 namespace tessaly {
 
+// The steps of one ad in a listing walk, in the order they come. A profiler
+// (the harvest benchmark) is told when each begins; a step lasts until the
+// next one is told.
+enum class AdStep {
+    Pace,    // the wait between ads
+    Fetch,   // the details page over HTTP
+    Parse,   // the challenge test and the site's details parser
+    Intake,  // duplicates, the interval, the date reading
+    Export,  // the row or line handed to its writer (told by the host)
+    Loop,    // back in the walk: events pumped, the next link found
+};
+
 // Everything a site adapter's listing loop works with.
 struct SiteContext {
     HarvestSession& session;
@@ -17,6 +29,14 @@ struct SiteContext {
     // Runs before each details fetch (the run's pace between ads); may
     // pump events, so Stop can come in during it.
     std::function<void()> beforeDetailsFetch = {};
+    // Told as each step of an ad begins; empty outside profiling.
+    std::function<void(AdStep)> onStep = {};
+
+    void Mark(AdStep step) const
+    {
+        if (onStep)
+            onStep(step);
+    }
 };
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
@@ -83,6 +84,13 @@ void BlockingTransfer::Fail(TransferOutcome outcome, const QString& reason)
         reply_->abort();
 }
 
+void BlockingTransfer::SetProxyCredentials(const QString& user, const QString& password)
+{
+    proxyAuthorization_.clear();
+    if (!user.isEmpty())
+        proxyAuthorization_ = "Basic " + (user + u':' + password).toUtf8().toBase64();
+}
+
 TransferResult BlockingTransfer::Get(const QNetworkRequest& request)
 {
     return Run(request, nullptr);
@@ -146,6 +154,10 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
     for (int redirects = 0;; ++redirects) {
         if (onHopStart)
             onHopStart();
+        // A null value takes the header off (an https hop after an http one).
+        const bool toProxy = !proxyAuthorization_.isEmpty() && client_.proxy().type() == QNetworkProxy::HttpProxy &&
+                             request.url().scheme() == QLatin1String("http");
+        request.setRawHeader("Proxy-Authorization", toProxy ? proxyAuthorization_ : QByteArray());
         std::unique_ptr<QNetworkReply> reply(client_.get(request));
         reply_ = reply.get();
         stillAlive();

@@ -5,6 +5,9 @@
 // can abort it. Shared by the main program's fetcher and the Updater, which
 // is why it needs nothing but QtCore and QtNetwork.
 //
+// Proxy credentials, when given, go with the first request (see
+// SetProxyCredentials) instead of waiting for the proxy's 407.
+//
 // Redirects are followed by hand: http and https targets only, at most
 // kMaxRedirects in a row, each step a fresh request on a fresh connection
 // (Qt 6.4's own following sent some hops twice to a server that closes every
@@ -75,6 +78,14 @@ public:
     void SetTimeLimit(int ms) { timeLimitMs_ = ms; }
     // A redirect from https to plain http is not followed.
     void SetRefuseHttpsToHttp(bool refuse) { refuseHttpsToHttp_ = refuse; }
+    // The proxy's credentials, sent with the first request of every hop
+    // that goes to the client's HTTP proxy as a plain http request, so that
+    // a proxy which asks for them does not first answer 407 and cost a
+    // second request (and, the connection being closed, a second connection
+    // set-up). An https hop never carries them: that request travels inside
+    // the tunnel, to the origin. Empty: the client answers the proxy's
+    // challenge as usual.
+    void SetProxyCredentials(const QString& user, const QString& password);
 
     // Hooks, each optional. onHopStart runs before every request (the first
     // and each redirect), onProgress with every progress report of that
@@ -107,6 +118,7 @@ private:
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int timeLimitMs_ = 0;
     bool refuseHttpsToHttp_ = false;
+    QByteArray proxyAuthorization_;  // "Basic ..." or empty
     bool aborted_ = false;
     bool running_ = false;
     QPointer<QNetworkReply> reply_;  // the request in flight

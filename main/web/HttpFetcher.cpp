@@ -143,6 +143,15 @@ void HttpFetcher::SupplyProxyCredentials(QAuthenticator* authenticator) const
     authenticator->setPassword(QString::fromStdString(settings_.Password));
 }
 
+// Sent with the first request once configured: a proxy that wants them
+// would otherwise answer every request with 407 first.
+void HttpFetcher::SendProxyCredentials(BlockingTransfer& transfer) const
+{
+    if (settings_.UseProxy && settings_.Authentification)
+        transfer.SetProxyCredentials(QString::fromStdString(settings_.UserName),
+                                     QString::fromStdString(settings_.Password));
+}
+
 QNetworkRequest HttpFetcher::NewRequest(const std::string& url, const char* userAgent) const
 {
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
@@ -184,6 +193,7 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     QByteArray contentType;
     if (goOn()) {
         BlockingTransfer transfer(*client_);
+        SendProxyCredentials(transfer);
         transfer.SetIdleTimeout(idleTimeoutMs_);
         transfer.SetTimeLimit(pageTimeLimitMs_);
         bool begun = false;
@@ -260,6 +270,7 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
     status_.SetMainStatus(QString::fromLatin1(kGettingText));
 
     BlockingTransfer transfer(client);
+    SendProxyCredentials(transfer);
     transfer.SetIdleTimeout(idleTimeoutMs_);
     // Only small files come this way (the update description).
     transfer.SetTimeLimit(pageTimeLimitMs_);

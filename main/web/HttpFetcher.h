@@ -97,6 +97,7 @@ private:
     QNetworkRequest NewRequest(const std::string& url, const char* userAgent) const;
     void ApplyProxy(QNetworkAccessManager& client) const;
     void SupplyProxyCredentials(QAuthenticator* authenticator) const;
+    void SendProxyCredentials(BlockingTransfer& transfer) const;
 
     // Progress of the shared client's transfers.
     void WorkBegin(qint64 expectedBytes);

@@ -212,16 +212,15 @@ TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPass
               0)
         << p.err.toStdString();
 
+    // The credentials go with every request from the first: the proxy never
+    // has to ask, so each details page costs one request and one connection.
     const QByteArray expected = "Basic " + QByteArray("bob:from-env").toBase64();
-    int authorised = 0;
     for (const HttpRequest& request : seen) {
         EXPECT_TRUE(request.target.startsWith(base)) << request.target.toStdString();
-        const QByteArray auth = request.Header("proxy-authorization");
-        EXPECT_TRUE(auth.isEmpty() || auth == expected) << auth.toStdString();
-        authorised += auth == expected;
+        EXPECT_EQ(request.Header("proxy-authorization"), expected) << request.target.toStdString();
     }
     // Every details page of the first listing page but the dead link gave a row.
-    EXPECT_GE(authorised, 11);
+    EXPECT_GE(seen.size(), 11);
     EXPECT_EQ(ReadAll(Path("a.jsonl")).count('\n'), 11);
 }
 

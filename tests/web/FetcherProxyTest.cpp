@@ -3,19 +3,13 @@
 
 #include "HttpFetcher.h"
 #include "LoopbackHttpServer.h"
+#include "TinyProxyProcess.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 
@@ -28,84 +22,11 @@ const QString kGetting = HttpFetcher::kGettingText;
 const QString kConnectionError = HttpFetcher::kConnectionErrorText;
 const char* const kProxyName = "tessaly-test-proxy";
 
-quint16 FreeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    return probe.serverPort();
-}
-
-// One tinyproxy process on a free loopback port, user "user", password "pass".
-class TinyProxy {
-public:
-    ~TinyProxy()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // Empty on success, else what went wrong.
-    QString Start()
-    {
-        QString program = QStandardPaths::findExecutable("tinyproxy");
-        if (program.isEmpty())
-            program = QStandardPaths::findExecutable("tinyproxy", {"/usr/bin", "/usr/sbin"});
-        if (program.isEmpty())
-            return "tinyproxy is not installed; it is a project dependency (scripts/install-deps.sh)";
-        if (!dir_.isValid())
-            return "no temporary folder";
-        port_ = FreeLoopbackPort();
-        const QString config = dir_.filePath("tinyproxy.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return "cannot write " + config;
-        file.write("Port " + QByteArray::number(port_) + "\n"
-                   "Listen 127.0.0.1\n"
-                   "Allow 127.0.0.1\n"
-                   "BasicAuth user pass\n"
-                   "ViaProxyName \"" + QByteArray(kProxyName) + "\"\n"
-                   "LogFile \"" + dir_.filePath("tinyproxy.log").toUtf8() + "\"\n"
-                   "LogLevel Info\n"
-                   "PidFile \"" + dir_.filePath("tinyproxy.pid").toUtf8() + "\"\n"
-                   "MaxClients 20\n"
-                   "Timeout 60\n");
-        file.close();
-
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program, {"-d", "-c", config});
-        if (!process_.waitForStarted(5000))
-            return "tinyproxy did not start: " + process_.errorString();
-        // Ready when its port takes connections.
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port_);
-            if (probe.waitForConnected(200))
-                return {};
-            if (process_.state() == QProcess::NotRunning)
-                return "tinyproxy exited: " + QString::fromLocal8Bit(process_.readAll());
-            QThread::msleep(50);
-        }
-        return "tinyproxy does not listen on port " + QString::number(port_) + ": " +
-               QString::fromLocal8Bit(process_.readAll());
-    }
-
-    quint16 Port() const { return port_; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    quint16 port_ = 0;
-};
-
 class FetcherProxyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        proxy_ = std::make_unique<TinyProxy>();
+        proxy_ = std::make_unique<TinyProxyProcess>("user", "pass", kProxyName);
         startError_ = proxy_->Start();
     }
     static void TearDownTestSuite() { proxy_.reset(); }
@@ -126,7 +47,7 @@ protected:
     std::string Url(const QByteArray& target) const { return (origin.BaseUrl() + target).toStdString(); }
     static bool CameViaProxy(const HttpRequest& request) { return request.Header("via").contains(kProxyName); }
 
-    static std::unique_ptr<TinyProxy> proxy_;
+    static std::unique_ptr<TinyProxyProcess> proxy_;
     static QString startError_;
 
     AppSettings settings;
@@ -136,7 +57,7 @@ protected:
     LoopbackHttpServer origin{[](const HttpRequest&) { return HttpResponse::Text(200, "<html>origin</html>"); }};
 };
 
-std::unique_ptr<TinyProxy> FetcherProxyTest::proxy_;
+std::unique_ptr<TinyProxyProcess> FetcherProxyTest::proxy_;
 QString FetcherProxyTest::startError_;
 
 TEST_F(FetcherProxyTest, RightPasswordFetchesThroughTheProxy)

@@ -580,6 +580,58 @@ TEST_F(FetcherTest, ProxySettingsAreReadAtEveryRequest)
     EXPECT_EQ(server.Requests().size(), 1);
 }
 
+// A proxy that wants credentials gets them with the first request of every
+// hop: no 407 first, so one request (and one connection) per page. They
+// never go to an origin.
+TEST_F(FetcherTest, ProxyCredentialsGoWithTheFirstRequest)
+{
+    const QByteArray expected = "Basic " + QByteArray("ann:s3cret").toBase64();
+    LoopbackHttpServer proxy([&](const HttpRequest& request) {
+        if (request.Header("proxy-authorization") != expected) {
+            HttpResponse challenge = HttpResponse::Text(407, "who are you");
+            challenge.headers << qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"t\""));
+            return challenge;
+        }
+        if (request.path.endsWith("/moved"))
+            return HttpResponse::Redirect(server.BaseUrl() + "/page");
+        return HttpResponse::Text(200, "from the proxy");
+    });
+    ASSERT_TRUE(proxy.Listen());
+    settings.UseProxy = true;
+    settings.Host = "127.0.0.1";
+    settings.Port = std::to_string(proxy.Port());
+    settings.Authentification = true;
+    settings.UserName = "ann";
+    settings.Password = "s3cret";
+
+    std::string body;
+    ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
+    EXPECT_EQ(body, "from the proxy");
+    ASSERT_TRUE(fetcher.DownloadFile(Url("/file"), FilePath("f.txt").toStdString()));
+    // Each hop of a redirect is asked for once, with the credentials.
+    ASSERT_TRUE(fetcher.GetWebResource(Url("/moved"), body));
+    ASSERT_EQ(proxy.Requests().size(), 4);
+    for (const HttpRequest& request : proxy.Requests())
+        EXPECT_EQ(request.Header("proxy-authorization"), expected) << request.target.toStdString();
+
+    // Without authentication in the settings, nothing is sent: the
+    // proxy's challenge fails the fetch.
+    proxy.ClearRequests();
+    settings.Authentification = false;
+    EXPECT_FALSE(fetcher.GetWebResource(Url("/page"), body));
+    ASSERT_FALSE(proxy.Requests().isEmpty());
+    EXPECT_FALSE(proxy.Requests()[0].headers.contains("proxy-authorization"));
+
+    // With the proxy off, the origin never sees the proxy's credentials.
+    settings.Authentification = true;
+    settings.UseProxy = false;
+    ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
+    ASSERT_TRUE(fetcher.DownloadFile(Url("/file"), FilePath("g.txt").toStdString()));
+    ASSERT_EQ(server.Requests().size(), 2);
+    for (const HttpRequest& request : server.Requests())
+        EXPECT_FALSE(request.headers.contains("proxy-authorization"));
+}
+
 // ---- time limits (shortened) -------------------------------------------------
 
 HttpResponse TrickleBody(int bytes)
