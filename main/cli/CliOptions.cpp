@@ -21,8 +21,8 @@ const char kDescription[] =
 const char kEpilogue[] =
     "\nExit status: 0 the run completed (also after --max-pages), 1 an error ended it,\n"
     "2 bad usage, 130 stopped by SIGINT or SIGTERM.\n"
-    "With --resume the ads already in the output file are not written again, and a last\n"
-    "line cut off by an earlier run is dropped; the new ads are appended.\n";
+    "With --resume the ads already in the output file are neither fetched nor written again,\n"
+    "and a last line cut off by an earlier run is dropped; the new ads are appended.\n";
 
 bool ParseIsoDate(const QString& text, QDate& date)
 {

@@ -44,11 +44,11 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
 
     // Rows mode: the ads in the output count as shown, as rows of an
     // earlier run in the window do. Every-ad mode takes duplicates, so
-    // the output's ads are left out one occurrence each.
+    // the output's ads are left out one occurrence each. Either way an ad
+    // already there is passed over before its details page is fetched.
     for (const std::string& url : output_.ResumedUrls()) {
-        if (settings_.ExportAutomatic)
-            ++alreadyInOutput_[SeenUrlKey(url)];
-        else
+        ++alreadyInOutput_[SeenUrlKey(url)];
+        if (!settings_.ExportAutomatic)
             session_.Remember(url);
     }
 
@@ -155,6 +155,8 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
         SiteContext context{session_, *this, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
         context.onStep = onAdStep;
+        if (!alreadyInOutput_.empty())
+            context.skipAd = [this](const std::string& url) { return AlreadyInOutput(url); };
         site->RunListing(context, pageText);
     }
 
@@ -233,22 +235,29 @@ int HarvestRun::AddResultRow(const LeadRecord& record)
 
 void HarvestRun::AppendExportLine(const std::string&, const std::string&, const std::string& line)
 {
-    if (!alreadyInOutput_.empty()) {
-        // The Details URL as the output holds it.
-        std::string url = arriving_.DetailsUrl;
-        if (output_.Format() == OutputFormat::Csv) {
-            const CsvScan scan = ScanCsv(line + "\n");
-            if (!scan.records.empty() && scan.records.front().size() == kLeadColumnCaptions.size())
-                url = scan.records.front().back();
-        }
-        const auto it = alreadyInOutput_.find(SeenUrlKey(url));
-        if (it != alreadyInOutput_.end() && it->second > 0) {
-            --it->second;
-            progress_.AlreadyThere();
-            return;
-        }
-    }
     Write(arriving_, line);
+}
+
+bool HarvestRun::AlreadyInOutput(const std::string& detailsUrl)
+{
+    // The Details URL as the output holds it: a CSV field went through the
+    // export rules.
+    std::string url = detailsUrl;
+    if (output_.Format() == OutputFormat::Csv) {
+        LeadRecord record;
+        record.DetailsUrl = detailsUrl;
+        const CsvScan scan = ScanCsv(ExportLine(record.Fields()) + "\n");
+        if (!scan.records.empty() && scan.records.front().size() == kLeadColumnCaptions.size())
+            url = scan.records.front().back();
+    }
+    const auto it = alreadyInOutput_.find(SeenUrlKey(url));
+    if (it == alreadyInOutput_.end() || it->second == 0)
+        return false;
+    // Rows mode shows an ad once, however often the listing carries it.
+    if (settings_.ExportAutomatic)
+        --it->second;
+    progress_.AlreadyThere();
+    return true;
 }
 
 void HarvestRun::Write(const LeadRecord& record, const std::string& csvLine)

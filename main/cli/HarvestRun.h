@@ -88,6 +88,9 @@ public:
 
 private:
     void ParsePage(int siteIndex, const std::string& pageText);
+    // A resumed run's ad that the output holds already (with --every-ad,
+    // one occurrence less is left to pass over each time).
+    bool AlreadyInOutput(const std::string& detailsUrl);
     void Write(const LeadRecord& record, const std::string& csvLine);
     // Ends the run with this exit status; anything but success stops the
     // harvest first.
@@ -112,8 +115,9 @@ private:
     QString lastStatus_;    // what the fetcher last reported
     LeadRecord arriving_;   // the ad in intake, as the details parser left it
     QDate arrivingDate_;
-    // --resume with --every-ad: how many more times each Details URL of the
-    // output is still to be left out (a listing may carry an ad twice).
+    // --resume: the Details URLs of the output (their SeenUrlKey); with
+    // --every-ad, how many more times each is still to be left out (a
+    // listing may carry an ad twice).
     std::unordered_map<std::string, int> alreadyInOutput_;
 
     bool parsing_ = false;

@@ -18,6 +18,8 @@ void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& wa
         // Done before the run paused on this page.
         if (++adIndex < firstAd)
             continue;
+        if (ctx.skipAd && ctx.skipAd(record.DetailsUrl))
+            continue;
         if (ctx.beforeDetailsFetch) {
             ctx.Mark(AdStep::Pace);
             ctx.beforeDetailsFetch();

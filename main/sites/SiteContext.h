@@ -5,6 +5,7 @@
 #include "WindowHost.h"
 
 #include <functional>
+#include <string>
 
 namespace tessaly {
 
@@ -29,6 +30,10 @@ struct SiteContext {
     // Runs before each details fetch (the run's pace between ads); may
     // pump events, so Stop can come in during it.
     std::function<void()> beforeDetailsFetch = {};
+    // An ad this answers true for is passed over before its details page
+    // is fetched (a resumed command-line run's ads already in its output);
+    // empty: every ad is fetched.
+    std::function<bool(const std::string& detailsUrl)> skipAd = {};
     // Told as each step of an ad begins; empty outside profiling.
     std::function<void(AdStep)> onStep = {};
 

@@ -22,6 +22,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::samplesites;
@@ -300,8 +303,23 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
         file.close();
     }
 
+    const qsizetype requestsBefore = server_.Http().Requests().size();
     HarvestProcess resumed;
     EXPECT_EQ(resumed.Run(args << "--resume", env), 0) << resumed.err.toStdString();
+    // The ads already in the file are not fetched again; an ad the listing
+    // carries twice is fetched for the occurrence the file lacks.
+    const auto pathOf = [](const std::string& url) { return QUrl(QString::fromStdString(url)).path().toUtf8(); };
+    for (int i = 0; i < adsThere; ++i) {
+        const std::string& url = ads[std::size_t(i)].arrived.DetailsUrl;
+        const auto occurrences = [&](std::size_t end) {
+            return std::count_if(ads.begin(), ads.begin() + std::ptrdiff_t(end),
+                                 [&](const ReferenceAd& ad) { return ad.arrived.DetailsUrl == url; });
+        };
+        qsizetype fetched = 0;
+        for (qsizetype r = requestsBefore; r < server_.Http().Requests().size(); ++r)
+            fetched += server_.Http().Requests()[r].path == pathOf(url) ? 1 : 0;
+        EXPECT_EQ(fetched, occurrences(ads.size()) - occurrences(std::size_t(adsThere))) << url;
+    }
     EXPECT_TRUE(resumed.err.contains("completed: 3 listing pages")) << resumed.err.toStdString();
     // The cut line is not counted among the ads already there.
     EXPECT_TRUE(resumed.err.contains(QStringLiteral(": %1 ads already in it").arg(adsThere).toUtf8()))
