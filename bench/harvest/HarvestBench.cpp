@@ -2,7 +2,7 @@
 // tessaly-harvest (controller, embedded browser, site adapters, intake,
 // fetcher, output), not part of the test suite.
 //
-//   tessaly_harvest_bench [--runs N] [--direct | --tinyproxy]
+//   tessaly_harvest_bench [--runs N] [--window] [--direct | --tinyproxy]
 //       Harvests every sample site N times (default 3) in automatic-export
 //       mode, the details pages through an authenticating proxy of this
 //       program's that counts connections (--tinyproxy: through Debian's
@@ -10,6 +10,8 @@
 //       parse, intake, export, the walk between ads) next to the bare
 //       network round trip of the same pages, the connections the fetcher
 //       set up per ad (through the proxy), and the run's time beside the time of its walks.
+//       --window: the same in the real main window instead, as a user runs it
+//       (results list, "Last 30 days"; the export step is the row added).
 //
 //   tessaly_harvest_bench --memory ADS [--direct]
 //       Runs the tessaly-harvest program beside this one with --every-ad on
@@ -23,6 +25,7 @@
 #include "HarvestRun.h"
 #include "LeadOutput.h"
 #include "LoopbackServers.h"
+#include "MainWindow.h"
 #include "Progress.h"
 #include "SampleSites.h"
 #include "SiteContext.h"
@@ -30,6 +33,11 @@
 #include "TinyProxyProcess.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -211,6 +219,50 @@ bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, co
     return true;
 }
 
+// One harvest of a sample site in the real main window, as a user runs it:
+// results list, "Last 30 days", timed step by step.
+bool WindowHarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, const Route& route,
+                       StepTimes& times)
+{
+    QTemporaryDir settingsDir;
+    qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
+    qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
+    MainWindow window(Clock::System());
+    window.show();
+    TheAppSettings() = BenchSettings(route);
+    TheAppSettings().ExportAutomatic = false;
+    TheAppSettings().ExportManually = true;
+    ApplyBrowserProxy(TheAppSettings());
+    window.cbxSite->setCurrentIndex(SiteRegistry::IndexOf(site.key));
+    window.cbxInterval->setCurrentIndex(2);
+    window.cbxIntervalChange();
+    window.onAdStep = [&times](AdStep step) { times.Step(step); };
+    window.onListingWalk = [&times](bool begins) { times.Walk(begins); };
+
+    if (route.counting)
+        route.counting->Reset();
+    QElapsedTimer wall;
+    wall.start();
+    window.edtAddress->setText(QString::fromUtf8(base) + QString::fromStdString(site.firstListing));
+    window.btnGoClick();
+    window.btnGetData->click();
+    const QDeadlineTimer deadline(120000);
+    while (!window.MainStatusPanel->text().startsWith(QLatin1String(kRunCompletedText)) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    times.wallNs = wall.nsecsElapsed();
+    if (route.counting) {
+        times.connections = route.counting->Connections();
+        times.challenges = route.counting->Challenges();
+        times.forwarded = route.counting->Forwarded();
+    }
+    if (deadline.hasExpired()) {
+        std::fprintf(stderr, "%s: the window's harvest did not complete: %s\n", site.key.c_str(),
+                     qPrintable(window.MainStatusPanel->text()));
+        return false;
+    }
+    return true;
+}
+
 // The bare round trip of every given page, in milliseconds on average.
 double BareRoundTripMs(const QList<QByteArray>& urls, const Route& route)
 {
@@ -228,7 +280,7 @@ double BareRoundTripMs(const QList<QByteArray>& urls, const Route& route)
 
 enum class Via { OwnProxy, TinyProxy, Direct };
 
-int SpeedRun(int runs, Via via)
+int SpeedRun(int runs, Via via, bool inWindow)
 {
     const QString root = samplesites::DefaultSamplesRoot();
     const std::vector<samplesites::SampleSite> sites = samplesites::ReadSampleSites(root);
@@ -266,7 +318,9 @@ int SpeedRun(int runs, Via via)
     for (int run = 0; run < runs; ++run) {
         for (const samplesites::SampleSite& site : sites) {
             StepTimes times;
-            if (!HarvestOnce(site, origin.BaseUrl(), route, times))
+            const bool done = inWindow ? WindowHarvestOnce(site, origin.BaseUrl(), route, times)
+                                       : HarvestOnce(site, origin.BaseUrl(), route, times);
+            if (!done)
                 return 1;
             bySite[site.key].Add(times);
             if (route.counting)
@@ -283,7 +337,10 @@ int SpeedRun(int runs, Via via)
         }
     }
 
-    std::printf("Harvest of the sample sites, %d run(s) each, details pages %s.\n", runs, route.description);
+    std::printf("Harvest of the sample sites %s, %d run(s) each, details pages %s.\n",
+                inWindow ? "in the main window (results list, Last 30 days)"
+                         : "by tessaly-harvest's engine (--every-ad)",
+                runs, route.description);
     std::printf("Milliseconds per ad:\n");
     std::printf("%-11s %5s %7s %7s %7s %7s %7s %7s | %7s %8s %8s | %6s %6s\n", "site", "ads", "fetch", "parse",
                 "intake", "export", "loop", "pace", "bare", "fetch-", "beyond", "conn", "407");
@@ -489,6 +546,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     int runs = 3;
     int memoryAds = 0;
+    bool inWindow = false;
     Via via = Via::OwnProxy;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
@@ -499,11 +557,13 @@ int main(int argc, char** argv)
             via = Via::Direct;
         else if (args[i] == QLatin1String("--tinyproxy"))
             via = Via::TinyProxy;
+        else if (args[i] == QLatin1String("--window"))
+            inWindow = true;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--direct | --tinyproxy] | --memory ADS [--direct]\n",
+            std::fprintf(stderr, "usage: %s [--runs N] [--window] [--direct | --tinyproxy] | --memory ADS [--direct]\n",
                          argv[0]);
             return 2;
         }
     }
-    return memoryAds > 0 ? MemoryRun(memoryAds, via != Via::Direct) : SpeedRun(runs, via);
+    return memoryAds > 0 ? MemoryRun(memoryAds, via != Via::Direct) : SpeedRun(runs, via, inWindow);
 }

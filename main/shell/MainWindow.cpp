@@ -322,7 +322,12 @@ void MainWindow::BuildControls()
             return;
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
+        context.onStep = onAdStep;
+        if (onListingWalk)
+            onListingWalk(true);
         site->RunListing(context, page);
+        if (onListingWalk)
+            onListingWalk(false);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
@@ -628,6 +633,8 @@ QDate MainWindow::EndDate()
 
 int MainWindow::AddResultRow(const LeadRecord& record)
 {
+    if (onAdStep)
+        onAdStep(AdStep::Export);
     return results_->AddRow(record);
 }
 
@@ -638,6 +645,8 @@ void MainWindow::SetSecondaryPanel(const QString& text)
 
 void MainWindow::AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line)
 {
+    if (onAdStep)
+        onAdStep(AdStep::Export);
     QString error;
     if (autoExport_->AppendExportLine(folder, baseName, line, session_, &error)) {
         spExported->setText(ExportedText(session_.ExportedCount));

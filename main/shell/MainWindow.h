@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "BrowserView.h"
 #include "HarvestController.h"
+#include "SiteContext.h"
 #include "HarvestHost.h"
 #include "HarvestSession.h"
 #include "LeadIntake.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -96,6 +98,13 @@ public:
     QLabel* panSecondary = nullptr;
     QProgressBar* MainGauge = nullptr;
     QTimer* tmrStartup = nullptr;
+
+    // For profiling (the harvest benchmark); empty otherwise. onAdStep is
+    // told as each step of an ad begins (the export step when the row or
+    // line is handed over), onListingWalk when the walk of a listing page
+    // begins (true) and ends (false).
+    std::function<void(AdStep)> onAdStep;
+    std::function<void(bool begins)> onListingWalk;
 
     HarvestSession& Session() { return session_; }
     HarvestController& Controller() { return *controller_; }
