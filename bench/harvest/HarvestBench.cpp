@@ -177,6 +177,16 @@ AppSettings BenchSettings(const Route& route)
     return settings;
 }
 
+// What the counting proxy saw since its last reset.
+void TakeProxyCounts(const Route& route, StepTimes& times)
+{
+    if (!route.counting)
+        return;
+    times.connections = route.counting->Connections();
+    times.challenges = route.counting->Challenges();
+    times.forwarded = route.counting->Forwarded();
+}
+
 // One automatic-export harvest of a sample site, timed step by step.
 bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, const Route& route, StepTimes& times)
 {
@@ -207,11 +217,7 @@ bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, co
     wall.start();
     const int status = run.Exec();
     times.wallNs = wall.nsecsElapsed();
-    if (route.counting) {
-        times.connections = route.counting->Connections();
-        times.challenges = route.counting->Challenges();
-        times.forwarded = route.counting->Forwarded();
-    }
+    TakeProxyCounts(route, times);
     if (status != cli::kExitCompleted) {
         std::fprintf(stderr, "%s: the harvest ended with status %d\n", site.key.c_str(), status);
         return false;
@@ -250,11 +256,7 @@ bool WindowHarvestOnce(const samplesites::SampleSite& site, const QByteArray& ba
     while (!window.MainStatusPanel->text().startsWith(QLatin1String(kRunCompletedText)) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     times.wallNs = wall.nsecsElapsed();
-    if (route.counting) {
-        times.connections = route.counting->Connections();
-        times.challenges = route.counting->Challenges();
-        times.forwarded = route.counting->Forwarded();
-    }
+    TakeProxyCounts(route, times);
     if (deadline.hasExpired()) {
         std::fprintf(stderr, "%s: the window's harvest did not complete: %s\n", site.key.c_str(),
                      qPrintable(window.MainStatusPanel->text()));
