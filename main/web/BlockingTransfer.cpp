@@ -171,7 +171,17 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
             if (file->write(data) != data.size())
                 Fail(TransferOutcome::FileError, WriteFailure(*file));
         };
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] { stillAlive(); });
+        const auto tooLarge = [this](qint64 bytes) {
+            if (sizeLimitBytes_ > 0 && bytes > sizeLimitBytes_)
+                Fail(TransferOutcome::TooLarge,
+                     QStringLiteral("the answer is larger than %1 bytes").arg(sizeLimitBytes_));
+        };
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+            stillAlive();
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid())
+                tooLarge(announced.toLongLong());
+        });
         QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
             stillAlive();
             if (file)
@@ -179,6 +189,9 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
         });
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, [&](qint64 received, qint64 total) {
             stillAlive();
+            tooLarge(received);
+            if (failure_ != TransferOutcome::Completed)
+                return;
             if (onProgress)
                 onProgress(received, total);
         });

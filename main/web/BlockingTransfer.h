@@ -13,12 +13,13 @@
 // (Qt 6.4's own following sent some hops twice to a server that closes every
 // connection). Cookies and proxy are the client's.
 //
-// Time limits. A transfer that receives no byte for the idle time-out fails:
+// Time and size limits. A transfer that receives no byte for the idle time-out fails:
 // a server that accepted the connection and went silent, or a dead route,
 // must not hold a harvest for ever. Every byte received counts as a sign of
 // life, so a server that trickles a byte now and then keeps an idle timer
 // happy indefinitely; the overall limit bounds that case. Both span every
-// hop of a transfer, redirects included.
+// hop of a transfer, redirects included. A server that streams fast and
+// without end is bounded by the size limit.
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -41,6 +42,10 @@ inline constexpr int kTransferIdleTimeoutMs = 30000;
 inline constexpr int kPageTransferLimitMs = 120000;
 // Redirects followed in a row; the next one fails the transfer.
 inline constexpr int kMaxRedirects = 15;
+// Largest page or small file a transfer takes: a details page is some
+// hundred kilobytes, and a server that streams without end must not fill
+// the memory (or the disk) before the overall limit ends it.
+inline constexpr qint64 kPageSizeLimitBytes = 16 * 1024 * 1024;
 
 enum class TransferOutcome {
     Completed,    // a 2xx answer, wholly received (and written)
@@ -51,6 +56,7 @@ enum class TransferOutcome {
     IdleTimeout,  // nothing received for the idle time-out
     TimeLimit,    // the overall limit passed
     FileError,    // the target file could not be written
+    TooLarge,     // the answer's body is larger than the size limit
 };
 
 struct TransferResult {
@@ -76,6 +82,10 @@ public:
     // kTransferIdleTimeoutMs and no overall limit.
     void SetIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
     void SetTimeLimit(int ms) { timeLimitMs_ = ms; }
+    // In bytes, for the body of each answer; 0 (the default) switches the
+    // limit off. An answer that announces a larger body fails at once, one
+    // that sends more fails as soon as it has.
+    void SetSizeLimit(qint64 bytes) { sizeLimitBytes_ = bytes; }
     // A redirect from https to plain http is not followed.
     void SetRefuseHttpsToHttp(bool refuse) { refuseHttpsToHttp_ = refuse; }
     // The proxy's credentials, sent with the first request of every hop
@@ -117,6 +127,7 @@ private:
     QNetworkAccessManager& client_;
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int timeLimitMs_ = 0;
+    qint64 sizeLimitBytes_ = 0;
     bool refuseHttpsToHttp_ = false;
     QByteArray proxyAuthorization_;  // "Basic ..." or empty
     bool aborted_ = false;

@@ -196,6 +196,7 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
         SendProxyCredentials(transfer);
         transfer.SetIdleTimeout(idleTimeoutMs_);
         transfer.SetTimeLimit(pageTimeLimitMs_);
+        transfer.SetSizeLimit(pageSizeLimitBytes_);
         bool begun = false;
         transfer.onHopStart = [&] { begun = false; };
         transfer.onProgress = [&](qint64 soFar, qint64 total) {
@@ -274,6 +275,7 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
     transfer.SetIdleTimeout(idleTimeoutMs_);
     // Only small files come this way (the update description).
     transfer.SetTimeLimit(pageTimeLimitMs_);
+    transfer.SetSizeLimit(pageSizeLimitBytes_);
     // The file is closed, and removed unless complete.
     const TransferResult result = transfer.GetToFile(NewRequest(url, kDownloadUserAgent), file);
 
@@ -305,10 +307,11 @@ void HttpFetcher::Disconnect()
         current_->Abort();
 }
 
-void HttpFetcher::SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs)
+void HttpFetcher::SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs, qint64 pageSizeLimitBytes)
 {
     idleTimeoutMs_ = idleTimeoutMs;
     pageTimeLimitMs_ = pageTimeLimitMs;
+    pageSizeLimitBytes_ = pageSizeLimitBytes;
 }
 
 void HttpFetcher::WorkBegin(qint64 expectedBytes)

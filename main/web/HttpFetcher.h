@@ -49,8 +49,8 @@ public:
     // https, at most kMaxRedirects in a row). False (body untouched) on any
     // failure, with the reason in the status panel; nothing is sent while
     // the stop flag is set. A page that sends nothing for the idle time-out,
-    // or is not complete within the page time limit, is a connection error,
-    // so the harvest goes on with the next ad.
+    // is not complete within the page time limit or is larger than the size
+    // limit is a connection error, so the harvest goes on with the next ad.
     bool GetWebResource(const std::string& url, std::string& body) override;
     // The status and Retry-After of the last GetWebResource's response; an
     // error status fails the fetch as before, with the same status text.
@@ -74,9 +74,11 @@ public:
     void Disconnect();
 
     // Milliseconds without a byte, and for a whole page or download, before
-    // a transfer fails; 0 switches a limit off. kTransferIdleTimeoutMs and
-    // kPageTransferLimitMs unless changed (tests shorten them).
-    void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs);
+    // a transfer fails, and the largest page or download in bytes; 0
+    // switches a limit off. kTransferIdleTimeoutMs, kPageTransferLimitMs
+    // and kPageSizeLimitBytes unless changed (tests shorten them).
+    void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs,
+                           qint64 pageSizeLimitBytes = kPageSizeLimitBytes);
 
     // In memory; lives as long as the fetcher. Announces its changes, so
     // the browser can share it (CookieBridge).
@@ -116,6 +118,7 @@ private:
     bool errorShown_ = false;             // the status panel holds this fetcher's error text
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int pageTimeLimitMs_ = kPageTransferLimitMs;
+    qint64 pageSizeLimitBytes_ = kPageSizeLimitBytes;
     FetchResponse lastResponse_;          // of the last GetWebResource
 };
 

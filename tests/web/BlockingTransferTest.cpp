@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -269,6 +270,61 @@ TEST_F(BlockingTransferTest, SilenceFailsATransferAndATrickleOnlyTheOverallLimit
             EXPECT_EQ(result.body, QByteArray(20, 't'));
         }
     }
+}
+
+// A body larger than the size limit ends the transfer: at once when the
+// answer announces its length, as soon as the limit is passed when it does
+// not (a server that streams without end).
+TEST_F(BlockingTransferTest, ABodyLargerThanTheSizeLimitFails)
+{
+    // Headers without a length, then 256 KB, then the end of the connection.
+    QTcpServer unannounced;
+    ASSERT_TRUE(unannounced.listen(QHostAddress::LocalHost));
+    QObject::connect(&unannounced, &QTcpServer::newConnection, [&unannounced] {
+        QTcpSocket* socket = unannounced.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+            socket->write(QByteArray(256 * 1024, 'x'));
+            socket->disconnectFromHost();
+        });
+    });
+    const QUrl unannouncedUrl("http://127.0.0.1:" + QString::number(unannounced.serverPort()) + "/");
+
+    struct Case {
+        const char* name;
+        QUrl url;
+        qint64 limit;
+        TransferOutcome outcome;
+    };
+    const QUrl announcedUrl = QUrl(QString::fromUtf8(server.BaseUrl() + "/big"));
+    const Case cases[] = {
+        {"announced, over the limit", announcedUrl, 100 * 1024, TransferOutcome::TooLarge},
+        {"announced, at the limit", announcedUrl, 200 * 1024, TransferOutcome::Completed},
+        {"not announced, over the limit", unannouncedUrl, 100 * 1024, TransferOutcome::TooLarge},
+        {"not announced, under the limit", unannouncedUrl, 300 * 1024, TransferOutcome::Completed},
+        {"no limit", unannouncedUrl, 0, TransferOutcome::Completed},
+    };
+    respond = [](const HttpRequest&) { return HttpResponse::Text(200, QByteArray(200 * 1024, 'b')); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockingTransfer transfer(client);
+        transfer.SetSizeLimit(c.limit);
+        const TransferResult result = transfer.Get(QNetworkRequest(c.url));
+        EXPECT_EQ(result.outcome, c.outcome) << result.reason.toStdString();
+        if (c.outcome == TransferOutcome::TooLarge) {
+            EXPECT_EQ(result.reason, QStringLiteral("the answer is larger than %1 bytes").arg(c.limit));
+            EXPECT_TRUE(result.body.isEmpty());
+        } else {
+            EXPECT_GE(result.body.size(), 200 * 1024);
+        }
+    }
+    // Into a file: no partial file is left.
+    BlockingTransfer transfer(client);
+    transfer.SetSizeLimit(100 * 1024);
+    const std::unique_ptr<QFile> file = OpenFile("big.html");
+    EXPECT_EQ(transfer.GetToFile(QNetworkRequest(unannouncedUrl), *file).outcome, TransferOutcome::TooLarge);
+    EXPECT_FALSE(QFile::exists(dir.filePath("big.html")));
 }
 
 TEST_F(BlockingTransferTest, TheOverallLimitSpansRedirects)

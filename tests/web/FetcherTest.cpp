@@ -642,21 +642,23 @@ HttpResponse TrickleBody(int bytes)
     return response;
 }
 
-TEST_F(FetcherTest, APageThatHangsOrNeverEndsIsAConnectionErrorAndTheHarvestGoesOn)
+TEST_F(FetcherTest, APageThatHangsNeverEndsOrIsTooLargeIsAConnectionErrorAndTheHarvestGoesOn)
 {
     struct Case {
         const char* name;
         HttpResponse response;
         int idleMs;
         int limitMs;
+        qint64 sizeLimit;
     };
     const Case cases[] = {
-        {"accepts and never answers", HttpResponse::Silent(), 300, 0},
-        {"trickles a byte every 100 ms for ever", TrickleBody(1000000), 1000, 700},
+        {"accepts and never answers", HttpResponse::Silent(), 300, 0, kPageSizeLimitBytes},
+        {"trickles a byte every 100 ms for ever", TrickleBody(1000000), 1000, 700, kPageSizeLimitBytes},
+        {"larger than the size limit", HttpResponse::Text(200, QByteArray(64 * 1024, 'x')), 1000, 0, 32 * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fetcher.SetTransferLimits(c.idleMs, c.limitMs);
+        fetcher.SetTransferLimits(c.idleMs, c.limitMs, c.sizeLimit);
         respond = [&c](const HttpRequest& request) {
             return request.path == "/next" ? HttpResponse::Text(200, "next ad") : c.response;
         };
