@@ -48,6 +48,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -126,6 +127,12 @@ struct StepTimes {
         inWalk_ = inStep_ = false;
     }
 
+    // Hooks that add the marks of a run up here.
+    WalkProfile Profile()
+    {
+        return {[this](AdStep step) { Step(step); }, [this](bool begins) { Walk(begins); }};
+    }
+
     void Add(const StepTimes& other)
     {
         for (int i = 0; i < kSteps; ++i)
@@ -178,14 +185,22 @@ AppSettings BenchSettings(const Route& route)
     return settings;
 }
 
-// What the counting proxy saw since its last reset.
-void TakeProxyCounts(const Route& route, StepTimes& times)
+// Times one whole run (true when it completed), with what the counting
+// proxy saw meanwhile.
+bool TimedRun(const Route& route, StepTimes& times, const std::function<bool()>& run)
 {
-    if (!route.counting)
-        return;
-    times.connections = route.counting->Connections();
-    times.challenges = route.counting->Challenges();
-    times.forwarded = route.counting->Forwarded();
+    if (route.counting)
+        route.counting->Reset();
+    QElapsedTimer wall;
+    wall.start();
+    const bool completed = run();
+    times.wallNs = wall.nsecsElapsed();
+    if (route.counting) {
+        times.connections = route.counting->Connections();
+        times.challenges = route.counting->Challenges();
+        times.forwarded = route.counting->Forwarded();
+    }
+    return completed;
 }
 
 // One automatic-export harvest of a sample site, timed step by step.
@@ -209,17 +224,10 @@ bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, co
     }
     cli::Progress progress(cli::Progress::Mode::Quiet, stderr);
     cli::HarvestRun run(options, settings, output, progress, Clock::System());
-    run.onAdStep = [&times](AdStep step) { times.Step(step); };
-    run.onListingWalk = [&times](bool begins) { times.Walk(begins); };
+    run.profile = times.Profile();
 
-    if (route.counting)
-        route.counting->Reset();
-    QElapsedTimer wall;
-    wall.start();
-    const int status = run.Exec();
-    times.wallNs = wall.nsecsElapsed();
-    TakeProxyCounts(route, times);
-    if (status != cli::kExitCompleted) {
+    int status = 0;
+    if (!TimedRun(route, times, [&] { return (status = run.Exec()) == cli::kExitCompleted; })) {
         std::fprintf(stderr, "%s: the harvest ended with status %d\n", site.key.c_str(), status);
         return false;
     }
@@ -243,22 +251,18 @@ bool WindowHarvestOnce(const samplesites::SampleSite& site, const QByteArray& ba
     window.cbxSite->setCurrentIndex(SiteRegistry::IndexOf(site.key));
     window.cbxInterval->setCurrentIndex(2);
     window.cbxIntervalChange();
-    window.onAdStep = [&times](AdStep step) { times.Step(step); };
-    window.onListingWalk = [&times](bool begins) { times.Walk(begins); };
+    window.profile = times.Profile();
 
-    if (route.counting)
-        route.counting->Reset();
-    QElapsedTimer wall;
-    wall.start();
-    window.edtAddress->setText(QString::fromUtf8(base) + QString::fromStdString(site.firstListing));
-    window.btnGoClick();
-    window.btnGetData->click();
-    const QDeadlineTimer deadline(120000);
-    while (!window.MainStatusPanel->text().startsWith(QLatin1String(kRunCompletedText)) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    times.wallNs = wall.nsecsElapsed();
-    TakeProxyCounts(route, times);
-    if (deadline.hasExpired()) {
+    const bool completed = TimedRun(route, times, [&] {
+        window.edtAddress->setText(QString::fromUtf8(base) + QString::fromStdString(site.firstListing));
+        window.btnGoClick();
+        window.btnGetData->click();
+        const QDeadlineTimer deadline(120000);
+        while (!window.MainStatusPanel->text().startsWith(QLatin1String(kRunCompletedText)) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !deadline.hasExpired();
+    });
+    if (!completed) {
         std::fprintf(stderr, "%s: the window's harvest did not complete: %s\n", site.key.c_str(),
                      qPrintable(window.MainStatusPanel->text()));
         return false;

@@ -135,18 +135,11 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
 {
     struct Parsing {
         HarvestRun& run;
-        explicit Parsing(HarvestRun& r) : run(r)
-        {
-            run.parsing_ = true;
-            if (run.onListingWalk)
-                run.onListingWalk(true);
-        }
+        explicit Parsing(HarvestRun& r) : run(r) { run.parsing_ = true; }
         ~Parsing()
         {
             run.parsing_ = false;
             run.sincePage_.restart();
-            if (run.onListingWalk)
-                run.onListingWalk(false);
         }
     } parsing(*this);
 
@@ -154,7 +147,7 @@ void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
     if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
         SiteContext context{session_, *this, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
-        context.onStep = onAdStep;
+        context.profile = profile;
         if (!alreadyInOutput_.empty())
             context.skipAd = [this](const std::string& url) { return AlreadyInOutput(url); };
         site->RunListing(context, pageText);
@@ -264,8 +257,7 @@ void HarvestRun::Write(const LeadRecord& record, const std::string& csvLine)
 {
     if (finished_)
         return;
-    if (onAdStep)
-        onAdStep(AdStep::Export);
+    profile.Step(AdStep::Export);
     const std::string line =
         output_.Format() == OutputFormat::Csv ? csvLine : JsonLeadLine(record, arrivingDate_);
     QString error;

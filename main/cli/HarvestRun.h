@@ -20,8 +20,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,12 +54,9 @@ public:
     // SIGINT/SIGTERM: stops the run as the Stop button does.
     void Interrupt(int signalNumber);
 
-    // For profiling (the harvest benchmark); empty otherwise. onAdStep is
-    // told as each step of an ad begins (the export step by this run's
-    // writer), onListingWalk when the walk of a listing page begins (true)
-    // and ends (false).
-    std::function<void(AdStep)> onAdStep;
-    std::function<void(bool begins)> onListingWalk;
+    // For profiling (the harvest benchmark); empty otherwise. The export
+    // step is told by this run's writer.
+    WalkProfile profile;
 
     // IStatusBar
     void SetMainStatus(const QString& text) override;

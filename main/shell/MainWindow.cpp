@@ -322,12 +322,8 @@ void MainWindow::BuildControls()
             return;
         SiteContext context{session_, *IdHTTP2_, *intake_, *this};
         context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
-        context.onStep = onAdStep;
-        if (onListingWalk)
-            onListingWalk(true);
+        context.profile = profile;
         site->RunListing(context, page);
-        if (onListingWalk)
-            onListingWalk(false);
     };
     hooks.disconnectHttp = [this] { IdHTTP2_->Disconnect(); };
     hooks.waitMs = [](int ms) { WaitMs(ms); };
@@ -633,8 +629,7 @@ QDate MainWindow::EndDate()
 
 int MainWindow::AddResultRow(const LeadRecord& record)
 {
-    if (onAdStep)
-        onAdStep(AdStep::Export);
+    profile.Step(AdStep::Export);
     return results_->AddRow(record);
 }
 
@@ -645,8 +640,7 @@ void MainWindow::SetSecondaryPanel(const QString& text)
 
 void MainWindow::AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line)
 {
-    if (onAdStep)
-        onAdStep(AdStep::Export);
+    profile.Step(AdStep::Export);
     QString error;
     if (autoExport_->AppendExportLine(folder, baseName, line, session_, &error)) {
         spExported->setText(ExportedText(session_.ExportedCount));

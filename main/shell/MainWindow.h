@@ -15,7 +15,6 @@
 #include <QDateEdit>
 #include <QMainWindow>
 
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -99,12 +98,9 @@ public:
     QProgressBar* MainGauge = nullptr;
     QTimer* tmrStartup = nullptr;
 
-    // For profiling (the harvest benchmark); empty otherwise. onAdStep is
-    // told as each step of an ad begins (the export step when the row or
-    // line is handed over), onListingWalk when the walk of a listing page
-    // begins (true) and ends (false).
-    std::function<void(AdStep)> onAdStep;
-    std::function<void(bool begins)> onListingWalk;
+    // For profiling (the harvest benchmark); empty otherwise. The export
+    // step is told when the row or line is handed over.
+    WalkProfile profile;
 
     HarvestSession& Session() { return session_; }
     HarvestController& Controller() { return *controller_; }

@@ -30,6 +30,11 @@ std::vector<std::string> SiteAdapter::ListingLinks(const std::string& page) cons
 
 void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page) const
 {
+    struct WalkMarks {
+        const WalkProfile& profile;
+        explicit WalkMarks(const WalkProfile& p) : profile(p) { profile.Walk(true); }
+        ~WalkMarks() { profile.Walk(false); }
+    } marks(ctx.profile);
     int firstAd = 0;
     if (ctx.session.ResumeAt) {
         firstAd = ResumeIndex(page, ctx.session.ResumeAt->block);

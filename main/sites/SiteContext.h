@@ -21,6 +21,26 @@ enum class AdStep {
     Loop,    // back in the walk: events pumped, the next link found
 };
 
+// For profiling (the harvest benchmark): told as each step of an ad begins,
+// and when the walk of a listing page begins (true) and ends (false). The
+// walk marks its own steps; the export step is told by the host that writes
+// the row or line. Empty outside profiling.
+struct WalkProfile {
+    std::function<void(AdStep)> onStep;
+    std::function<void(bool begins)> onWalk;
+
+    void Step(AdStep step) const
+    {
+        if (onStep)
+            onStep(step);
+    }
+    void Walk(bool begins) const
+    {
+        if (onWalk)
+            onWalk(begins);
+    }
+};
+
 // Everything a site adapter's listing loop works with.
 struct SiteContext {
     HarvestSession& session;
@@ -34,14 +54,9 @@ struct SiteContext {
     // is fetched (a resumed command-line run's ads already in its output);
     // empty: every ad is fetched.
     std::function<bool(const std::string& detailsUrl)> skipAd = {};
-    // Told as each step of an ad begins; empty outside profiling.
-    std::function<void(AdStep)> onStep = {};
+    WalkProfile profile = {};
 
-    void Mark(AdStep step) const
-    {
-        if (onStep)
-            onStep(step);
-    }
+    void Mark(AdStep step) const { profile.Step(step); }
 };
 
 } // namespace tessaly
