@@ -4,10 +4,10 @@
 // the page: the target is well under 50 ms per MB. Each case runs at 256 KB,
 // 1 MB and 5 MB so that the growth shows in the table (4x the bytes should
 // cost about 4x the time, not 16x).
-#include "LeadIntake.h"
-#include "MarkupHelpers.h"
-#include "PageText.h"
-#include "SiteRegistry.h"
+#include "core/intake/LeadIntake.h"
+#include "core/toolkit/MarkupHelpers.h"
+#include "core/web/PageText.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The results list at the size of a long harvest: 100,000 rows.
-#include "ResultsCommands.h"
-#include "ResultsModel.h"
+#include "core/results/ResultsCommands.h"
+#include "core/results/ResultsModel.h"
 
 #include <benchmark/benchmark.h>
 

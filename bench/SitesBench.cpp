@@ -1,7 +1,7 @@
 // Details pages of about 1 MB through each site's details parser, and a long
 // listing page through each listing walk. A details parse must stay well
 // under 50 ms at this size.
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // decoding and contact extraction on generated details pages (100 KB, 1 MB),
 // a 10 MB listing page walked marker by marker, and hostile inputs for the
 // contact matchers.
-#include "ContactExtraction.h"
-#include "DesktopHelpers.h"
-#include "MarkupHelpers.h"
+#include "core/toolkit/ContactExtraction.h"
+#include "core/toolkit/DesktopHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 
 #include <benchmark/benchmark.h>
 

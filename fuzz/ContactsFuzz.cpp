@@ -2,8 +2,8 @@
 // result must look like: comma-joined, no empty item, each item a piece of
 // the text (e-mails: of the text with "..." removed, since a match can
 // neither begin nor end inside a run of periods).
-#include "ContactExtraction.h"
-#include "MarkupHelpers.h"
+#include "core/toolkit/ContactExtraction.h"
+#include "core/toolkit/MarkupHelpers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The four posting-date parsers on arbitrary text and an arbitrary "today":
 // each returns a valid date or throws ConversionError, nothing else. The
 // year-less Italian form never gives a date after today.
-#include "PostDates.h"
+#include "core/toolkit/PostDates.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // One site's details-page parser on an arbitrary page in memory. Built once
 // per site with TESSALY_FUZZ_SITE set to the site's index. The parsers never
 // fail on a page; only the date parsers (not called here) throw.
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <cstddef>
 #include <cstdint>

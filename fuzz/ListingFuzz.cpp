@@ -1,8 +1,8 @@
 // One site's listing walk on arbitrary page text, as it comes and after the
 // page-text rewriter (the form the walk really gets). Built once per site
 // with TESSALY_FUZZ_SITE set to the site's index.
-#include "PageText.h"
-#include "SiteRegistry.h"
+#include "core/web/PageText.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <cstddef>
 #include <cstdint>

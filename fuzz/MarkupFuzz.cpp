@@ -1,6 +1,6 @@
 // The markup helpers on arbitrary text: the entity decoder against the
 // code-by-code reference, and the shape of the other helpers' results.
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TextReference.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The page-text rewriter on arbitrary markup: it never grows a page by more
 // than its quotes and blanks can add, and it is stable on its own output's
 // text outside tags (checked loosely: a second pass must not crash either).
-#include "PageText.h"
+#include "core/web/PageText.h"
 
 #include <cstddef>
 #include <cstdint>

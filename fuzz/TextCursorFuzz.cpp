@@ -1,6 +1,6 @@
 // The page cursor's remembered search answers against fresh searches: the
 // input is a text, a NUL byte, then a program of cursor operations.
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TextReference.h"
 
 #include <cstddef>

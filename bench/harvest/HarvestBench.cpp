@@ -19,17 +19,17 @@
 //       reports its memory (the program and its browser processes) as the
 //       ads come in, and at the end.
 
-#include "AppSettings.h"
-#include "CliOptions.h"
-#include "Clock.h"
-#include "HarvestRun.h"
-#include "LeadOutput.h"
+#include "core/settings/AppSettings.h"
+#include "cli/CliOptions.h"
+#include "core/toolkit/Clock.h"
+#include "cli/HarvestRun.h"
+#include "cli/LeadOutput.h"
 #include "LoopbackServers.h"
-#include "MainWindow.h"
-#include "Progress.h"
+#include "gui/shell/MainWindow.h"
+#include "cli/Progress.h"
 #include "SampleSites.h"
-#include "SiteContext.h"
-#include "SiteRegistry.h"
+#include "core/sites/SiteContext.h"
+#include "core/sites/SiteRegistry.h"
 #include "TinyProxyProcess.h"
 
 #include <QApplication>

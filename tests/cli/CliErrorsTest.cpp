@@ -6,7 +6,7 @@
 #include "HarvestProcess.h"
 #include "LoopbackHttpServer.h"
 #include "SampleSites.h"
-#include "SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line of tessaly-harvest, and its interval against the window's.
-#include "CliOptions.h"
-#include "MainWindow.h"
+#include "cli/CliOptions.h"
+#include "gui/shell/MainWindow.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>

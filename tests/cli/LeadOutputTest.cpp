@@ -1,11 +1,11 @@
 // The output of tessaly-harvest: CSV read back, JSON lines, resuming a file
 // a killed run left behind, and the progress texts.
-#include "ExportLine.h"
-#include "ExportWriter.h"
-#include "LeadOutput.h"
-#include "HarvestController.h"
-#include "Progress.h"
-#include "RunStatus.h"
+#include "core/results/ExportLine.h"
+#include "core/results/ExportWriter.h"
+#include "cli/LeadOutput.h"
+#include "core/harvest/HarvestController.h"
+#include "cli/Progress.h"
+#include "cli/RunStatus.h"
 #include "TestSites.h"
 
 #include "FileSizeLimit.h"

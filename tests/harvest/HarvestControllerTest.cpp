@@ -1,6 +1,6 @@
-#include "HarvestController.h"
+#include "core/harvest/HarvestController.h"
 #include "IntakeFakes.h"
-#include "LeadIntake.h"
+#include "core/intake/LeadIntake.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WindowFakes.h"

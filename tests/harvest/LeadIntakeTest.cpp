@@ -1,7 +1,7 @@
-#include "LeadIntake.h"
-#include "ExportLine.h"
+#include "core/intake/LeadIntake.h"
+#include "core/results/ExportLine.h"
 #include "IntakeFakes.h"
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TestSites.h"
 
 #include <gtest/gtest.h>

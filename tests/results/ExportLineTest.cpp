@@ -1,6 +1,6 @@
 // The CSV line both exports write for one ad.
 
-#include "ExportLine.h"
+#include "core/results/ExportLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ResultsExport.h"
+#include "gui/results/ResultsExport.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>

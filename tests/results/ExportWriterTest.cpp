@@ -1,5 +1,5 @@
-#include "ExportWriter.h"
-#include "LeadIntake.h"
+#include "core/results/ExportWriter.h"
+#include "core/intake/LeadIntake.h"
 
 #include "FileSizeLimit.h"
 #include "TestSites.h"

@@ -1,5 +1,5 @@
-#include "ResultsCommands.h"
-#include "DesktopHelpers.h"
+#include "core/results/ResultsCommands.h"
+#include "core/toolkit/DesktopHelpers.h"
 #include "FakeBrowser.h"
 #include "WindowFakes.h"
 

@@ -1,5 +1,5 @@
 // What the list shows of a field: long texts cut, the records kept whole.
-#include "ResultsModel.h"
+#include "core/results/ResultsModel.h"
 
 #include <gtest/gtest.h>
 

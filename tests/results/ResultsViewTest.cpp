@@ -1,9 +1,9 @@
-#include "ExportLine.h"
+#include "core/results/ExportLine.h"
 // The commands with a real list view attached and a real message pump, as
 // the main window runs them.
-#include "ExportWriter.h"
-#include "LeadIntake.h"
-#include "ResultsCommands.h"
+#include "core/results/ExportWriter.h"
+#include "core/intake/LeadIntake.h"
+#include "core/results/ResultsCommands.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>

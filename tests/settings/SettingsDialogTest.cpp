@@ -1,6 +1,6 @@
-#include "SettingsDialog.h"
-#include "SettingsStore.h"
-#include "DesktopHelpers.h"
+#include "gui/settings/SettingsDialog.h"
+#include "core/settings/SettingsStore.h"
+#include "core/toolkit/DesktopHelpers.h"
 
 #include "WindowFakes.h"
 

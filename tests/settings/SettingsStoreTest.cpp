@@ -1,7 +1,7 @@
-#include "SettingsStore.h"
-#include "DesktopHelpers.h"
-#include "MarkupHelpers.h"
-#include "TextCursor.h"
+#include "core/settings/SettingsStore.h"
+#include "core/toolkit/DesktopHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
+#include "core/toolkit/TextCursor.h"
 
 #include "FileSizeLimit.h"
 

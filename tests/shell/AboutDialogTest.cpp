@@ -1,4 +1,4 @@
-#include "AboutDialog.h"
+#include "gui/shell/AboutDialog.h"
 
 #include <gtest/gtest.h>
 

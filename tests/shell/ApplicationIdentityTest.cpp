@@ -1,12 +1,12 @@
 // How the program presents itself: command line, names, icon, placement.
 // Runs on an offscreen screen of 1600x1000 with its origin off (0,0), large
 // enough for the main window, so that centring is visible.
-#include "AboutDialog.h"
-#include "AppSettings.h"
-#include "ApplicationIdentity.h"
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "SettingsDialog.h"
+#include "gui/shell/AboutDialog.h"
+#include "core/settings/AppSettings.h"
+#include "gui/shell/ApplicationIdentity.h"
+#include "gui/shell/CommandLine.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/settings/SettingsDialog.h"
 
 #include "WindowFakes.h"
 

@@ -1,8 +1,8 @@
 // The embedded browser against a page served on loopback: the page text the
 // harvest reads is the classic serialisation, and the listing markers match.
-#include "AppSettings.h"
-#include "BrowserView.h"
-#include "HarvestController.h"
+#include "core/settings/AppSettings.h"
+#include "gui/browser/BrowserView.h"
+#include "core/harvest/HarvestController.h"
 #include "LoopbackHttpServer.h"
 #include "TestSites.h"
 #include "WaitFor.h"

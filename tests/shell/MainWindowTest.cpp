@@ -1,12 +1,12 @@
 // The main window on a virtual display: start-up state, the interval rules,
 // and a harvest through the real browser against pages served on loopback.
-#include "MainWindow.h"
-#include "SiteRegistry.h"
-#include "HttpFetcher.h"
+#include "gui/shell/MainWindow.h"
+#include "core/sites/SiteRegistry.h"
+#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "TestClock.h"
 #include "WaitFor.h"
-#include "ResultsModel.h"
+#include "core/results/ResultsModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

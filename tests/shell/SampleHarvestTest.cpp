@@ -1,11 +1,11 @@
 // End-to-end harvests: the real main window with the real browser against
 // the sample sites served on loopback, one test per site.
-#include "AppSettings.h"
-#include "MainWindow.h"
-#include "PageText.h"
-#include "ResultsModel.h"
+#include "core/settings/AppSettings.h"
+#include "gui/shell/MainWindow.h"
+#include "core/web/PageText.h"
+#include "core/results/ResultsModel.h"
 #include "SampleSites.h"
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WaitFor.h"

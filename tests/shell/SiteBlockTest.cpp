@@ -5,11 +5,11 @@
 // at that ad; or the guard names a wait and the run resumes by itself; or
 // Stop ends the paused run. The pace between ads is tried in the real
 // window too.
-#include "AppSettings.h"
-#include "HttpFetcher.h"
-#include "MainWindow.h"
-#include "PageText.h"
-#include "ResultsModel.h"
+#include "core/settings/AppSettings.h"
+#include "core/web/HttpFetcher.h"
+#include "gui/shell/MainWindow.h"
+#include "core/web/PageText.h"
+#include "core/results/ResultsModel.h"
 #include "SampleSites.h"
 #include "TestClock.h"
 #include "TestSites.h"

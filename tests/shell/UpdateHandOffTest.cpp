@@ -1,9 +1,9 @@
 // The whole update path: the main window finds 2.1 on a local update server,
 // the user accepts twice, the real Updater beside it downloads the offered
 // program, checks its hash, starts it, and the program leaves a marker.
-#include "MainWindow.h"
+#include "gui/shell/MainWindow.h"
 #include "LoopbackHttpServer.h"
-#include "MessageBox.h"
+#include "gui/shell/MessageBox.h"
 #include "WaitFor.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // The loop every listing parser runs: stop flag before each ad, details,
 // intake, and message pumping only after an ad was added.
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "SiteFakes.h"
 #include "TestSites.h"
 

@@ -1,13 +1,13 @@
 // The sample sites: placeholder rendering, request mapping, every sample
 // page through the adapters, and whole harvests over the loopback server.
-#include "HarvestController.h"
-#include "HttpFetcher.h"
-#include "PageText.h"
+#include "core/harvest/HarvestController.h"
+#include "core/web/HttpFetcher.h"
+#include "core/web/PageText.h"
 #include "SampleSites.h"
 #include "SiteFakes.h"
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 #include "TestClock.h"
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

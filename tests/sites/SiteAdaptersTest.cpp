@@ -1,6 +1,6 @@
 // The four adapters' own steps, on small pages that show each site quirk.
 #include "SiteFakes.h"
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 #include "TestSites.h"
 
 #include <gtest/gtest.h>

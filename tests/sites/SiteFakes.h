@@ -2,9 +2,9 @@
 // Fakes for driving the site adapters without a window or a network.
 
 #include "IntakeFakes.h"
-#include "LeadIntake.h"
-#include "SiteContext.h"
-#include "WebFetcher.h"
+#include "core/intake/LeadIntake.h"
+#include "core/sites/SiteContext.h"
+#include "core/web/WebFetcher.h"
 #include "WindowFakes.h"
 
 #include <QDate>

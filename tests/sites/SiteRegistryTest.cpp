@@ -1,5 +1,5 @@
 // The registry: the window's site list order, and lookups by index and key.
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <gtest/gtest.h>
 

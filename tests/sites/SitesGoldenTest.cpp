@@ -2,9 +2,9 @@
 // through that site's adapter, and the result is compared with the expected
 // file next to the page. See tests/sites/data/README.md for the layout and
 // for regenerating the expected files.
-#include "LeadRecord.h"
-#include "MarkupHelpers.h"
-#include "SiteRegistry.h"
+#include "core/intake/LeadRecord.h"
+#include "core/toolkit/MarkupHelpers.h"
+#include "core/sites/SiteRegistry.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>

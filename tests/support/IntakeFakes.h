@@ -2,7 +2,7 @@
 // The window as lead intake sees it: the interval, the results list, the
 // secondary panel and the automatic-export sink, all recorded.
 
-#include "HarvestHost.h"
+#include "core/intake/HarvestHost.h"
 #include "TestClock.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // The day every test runs on, whatever the real date: the sample server's
 // dates, the window's interval and intake's "today" all read this clock.
 
-#include "Clock.h"
+#include "core/toolkit/Clock.h"
 
 namespace tessaly::testing {
 

@@ -3,7 +3,7 @@
 // A key the registry does not know is a mistake in the test: it throws
 // rather than hand out a null adapter.
 
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,7 +2,7 @@
 // Test doubles for the window services the core asks for: the message box,
 // the message pump and the status bar.
 
-#include "WindowHost.h"
+#include "core/host/WindowHost.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // Replacing a file atomically: content, permissions, links and failures.
 
-#include "AtomicFile.h"
+#include "core/toolkit/AtomicFile.h"
 #include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>

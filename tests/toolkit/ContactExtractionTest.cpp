@@ -1,8 +1,8 @@
 // Contact extraction: the examples, the hand matchers against the regex
 // engine itself on fuzzed input, and hostile inputs.
-#include "TextScan.h"
-#include "ContactExtraction.h"
-#include "MarkupHelpers.h"
+#include "core/toolkit/TextScan.h"
+#include "core/toolkit/ContactExtraction.h"
+#include "core/toolkit/MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 

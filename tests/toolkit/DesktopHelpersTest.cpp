@@ -1,6 +1,6 @@
 // Desktop helpers: waiting with a live event loop, the default browser, the
 // documents folder.
-#include "DesktopHelpers.h"
+#include "core/toolkit/DesktopHelpers.h"
 #include "FakeBrowser.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Markup and string helpers: the page cursor, tag stripping, markup to text,
 // entity decoding, splitting and clean-up.
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TextReference.h"
-#include "TextScan.h"
+#include "core/toolkit/TextScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Posting-date parsers: the four site formats, their fallbacks and errors.
-#include "MarkupHelpers.h"
-#include "PostDates.h"
+#include "core/toolkit/MarkupHelpers.h"
+#include "core/toolkit/PostDates.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // earlier search answers to stay linear on hostile pages; any sequence of
 // cuts, searches, advances and copies must give exactly what fresh searches
 // on the remaining text give.
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TextReference.h"
-#include "TextScan.h"
+#include "core/toolkit/TextScan.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a cursor that searches afresh every time, and the code-by-code entity
 // decoder that rescans the whole text once per code.
 
-#include "MarkupHelpers.h"
+#include "core/toolkit/MarkupHelpers.h"
 
 #include <algorithm>
 #include <string>

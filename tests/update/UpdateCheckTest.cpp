@@ -1,7 +1,7 @@
-#include "ProductInfo.h"
-#include "AppSettings.h"
-#include "HttpFetcher.h"
-#include "UpdateCheck.h"
+#include "core/update/ProductInfo.h"
+#include "core/settings/AppSettings.h"
+#include "core/web/HttpFetcher.h"
+#include "core/update/UpdateCheck.h"
 
 #include "LoopbackHttpServer.h"
 

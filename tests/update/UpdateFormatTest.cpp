@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "ProductInfo.h"
-#include "UpdateCommon.h"
+#include "core/update/IniFile.h"
+#include "core/update/ProductInfo.h"
+#include "core/update/UpdateCommon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UpdateRunner.h"
+#include "core/updater/UpdateRunner.h"
 #include "UpdaterTestSupport.h"
 
 #include "LoopbackHttpServer.h"

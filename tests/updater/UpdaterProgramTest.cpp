@@ -1,4 +1,4 @@
-#include "UpdaterWindow.h"
+#include "gui/updater/UpdaterWindow.h"
 #include "UpdaterTestSupport.h"
 
 #include "LoopbackHttpServer.h"

@@ -1,6 +1,6 @@
 // The blocking GET both programs share, against the real loopback server.
 
-#include "BlockingTransfer.h"
+#include "core/web/BlockingTransfer.h"
 #include "FileSizeLimit.h"
 #include "LoopbackHttpServer.h"
 

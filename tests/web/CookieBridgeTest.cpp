@@ -1,8 +1,8 @@
 // One set of cookies for the browser and the fetcher: the fetcher's jar on
 // its own, then the bridge between a real web engine profile and a real
 // fetcher, both talking to a loopback server.
-#include "CookieBridge.h"
-#include "HttpFetcher.h"
+#include "gui/browser/CookieBridge.h"
+#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "WaitFor.h"
 #include "WindowFakes.h"

@@ -1,7 +1,7 @@
 // HttpFetcher through a real HTTP proxy with basic authentication: Debian's
 // tinyproxy, started here in the foreground with a generated configuration.
 
-#include "HttpFetcher.h"
+#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "TinyProxyProcess.h"
 #include "WindowFakes.h"

@@ -1,6 +1,6 @@
 // HttpFetcher against the real loopback HTTP server.
 
-#include "HttpFetcher.h"
+#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "FileSizeLimit.h"
 #include "WindowFakes.h"

@@ -1,6 +1,6 @@
 // The fetcher's pure pieces: body text conversion and the proxy settings.
 
-#include "HttpFetcher.h"
+#include "core/web/HttpFetcher.h"
 
 #include <gtest/gtest.h>
 

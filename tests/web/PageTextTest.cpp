@@ -1,4 +1,4 @@
-#include "PageText.h"
+#include "core/web/PageText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How long a refusal's Retry-After header asks to wait.
-#include "RetryAfter.h"
+#include "core/web/RetryAfter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 //     per line;
 //   --rewrite: with --listing, the page is ordinary markup (as a server sends
 //     it); it is first rewritten into the browser's old serialisation.
-#include "ExportLine.h"
-#include "PageText.h"
-#include "SiteRegistry.h"
+#include "core/results/ExportLine.h"
+#include "core/web/PageText.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include "LoopbackHttpServer.h"
 
-#include "Clock.h"
+#include "core/toolkit/Clock.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,12 +2,12 @@
 // The README's picture: the real main window after a harvest of the
 // Craigslist sample site, served in-process, saved as a PNG. Run it on a
 // display of its own (scripts/screenshot.sh uses a virtual one).
-#include "ApplicationIdentity.h"
-#include "HarvestController.h"
-#include "MainWindow.h"
-#include "ResultsModel.h"
+#include "gui/shell/ApplicationIdentity.h"
+#include "core/harvest/HarvestController.h"
+#include "gui/shell/MainWindow.h"
+#include "core/results/ResultsModel.h"
 #include "SampleSites.h"
-#include "SiteRegistry.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,253 @@
+#include "cli/CliOptions.h"
+
+#include "core/update/ProductInfo.h"
+#include "core/sites/SiteRegistry.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tessaly::cli {
+
+namespace {
+
+const char kDescription[] =
+    "Harvests the listing pages of one classified-ad site from the command line, with the\n"
+    "engine and the embedded browser of Tessaly. Every ad is written to the output as it\n"
+    "is harvested. Settings (proxy) come from settings.dat; options override them; the\n"
+    "proxy password comes from TESSALY_PROXY_PASSWORD or settings.dat.\n"
+    "Without a display the browser runs on Qt's offscreen platform.";
+
+const char kEpilogue[] =
+    "\nExit status: 0 the run completed (also after --max-pages), 1 an error ended it,\n"
+    "2 bad usage, 130 stopped by SIGINT or SIGTERM.\n"
+    "With --resume the ads already in the output file are neither fetched nor written again,\n"
+    "and a last line cut off by an earlier run is dropped; the new ads are appended.\n";
+
+bool ParseIsoDate(const QString& text, QDate& date)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!iso.match(text).hasMatch())
+        return false;
+    date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid();
+}
+
+bool ParsePositive(const QString& text, int& value)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        return false;
+    value = n;
+    return true;
+}
+
+QStringList SiteKeys()
+{
+    QStringList keys;
+    for (const SiteAdapter* site : SiteRegistry::All())
+        keys << QString::fromLatin1(site->Key());
+    return keys;
+}
+
+CommandLine Bad(const QString& message)
+{
+    CommandLine result;
+    result.action = CommandLine::BadUsage;
+    result.text = message;
+    return result;
+}
+
+} // namespace
+
+bool ParseInterval(const QString& text, IntervalChoice& choice)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("today")) {
+        choice = {IntervalKind::Today, {}, {}};
+        return true;
+    }
+    if (t == QLatin1String("7")) {
+        choice = {IntervalKind::Last7Days, {}, {}};
+        return true;
+    }
+    if (t == QLatin1String("30")) {
+        choice = {IntervalKind::Last30Days, {}, {}};
+        return true;
+    }
+    const QStringList parts = t.split(QLatin1Char(':'));
+    QDate start, end;
+    if (parts.size() != 2 || !ParseIsoDate(parts[0], start) || !ParseIsoDate(parts[1], end) || start > end)
+        return false;
+    choice = {IntervalKind::Custom, start, end};
+    return true;
+}
+
+DateRange IntervalDates(const IntervalChoice& choice, QDate today)
+{
+    switch (choice.kind) {
+    case IntervalKind::Today: return {today, today};
+    case IntervalKind::Last7Days: return {today.addDays(-7), today};
+    case IntervalKind::Last30Days: return {today.addDays(-30), today};
+    case IntervalKind::Custom: return {choice.customStart, choice.customEnd};
+    }
+    return {today, today};
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QString sites = SiteKeys().join(QLatin1Char('|'));
+    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("The site: %1.").arg(sites),
+                                  QStringLiteral("site"));
+    const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("The first listing page to harvest."),
+                                 QStringLiteral("listing-url"));
+    const QCommandLineOption interval(
+        QStringLiteral("interval"),
+        QStringLiteral("Ads posted today (default), in the last 7 or 30 days, or between two dates "
+                       "(YYYY-MM-DD:YYYY-MM-DD). The run ends at the first older ad."),
+        QStringLiteral("today|7|30|from:to"));
+    const QCommandLineOption everyAd(
+        QStringLiteral("every-ad"),
+        QStringLiteral("Automatic-export mode: every ad of every page, no date window, no duplicate check."));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("The output file; - (default) is standard output."),
+                                    QStringLiteral("file.csv|file.jsonl|-"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("csv (as Export Results writes) or jsonl (one JSON object per ad); by default "
+                       "jsonl for a .jsonl file, else csv."),
+        QStringLiteral("csv|jsonl"));
+    const QCommandLineOption resume(
+        QStringLiteral("resume"),
+        QStringLiteral("Append to the output file, leaving out the ads already in it."));
+    const QCommandLineOption maxPages(QStringLiteral("max-pages"),
+                                      QStringLiteral("End the run after N listing pages."), QStringLiteral("N"));
+    const QCommandLineOption pageTimeout(
+        QStringLiteral("page-timeout"),
+        QStringLiteral("Give up when a listing page is not complete after this many seconds (default 60)."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption proxy(QStringLiteral("proxy"), QStringLiteral("Use this HTTP proxy."),
+                                   QStringLiteral("host:port"));
+    const QCommandLineOption proxyUser(QStringLiteral("proxy-user"),
+                                       QStringLiteral("User name for the proxy (password: TESSALY_PROXY_PASSWORD)."),
+                                       QStringLiteral("user"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only errors."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({site, url, interval, everyAd, output, format, resume, maxPages, pageTimeout, proxy, proxyUser,
+                       quiet, help, version});
+
+    if (!parser.parse(arguments))
+        return Bad(parser.errorText());
+
+    CommandLine result;
+    if (parser.isSet(help)) {
+        result.action = CommandLine::ShowHelp;
+        // The parser names the program after the application object, which
+        // does not exist yet.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL [options]"));
+        result.text = text + QString::fromLatin1(kEpilogue);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::ShowVersion;
+        result.text = QStringLiteral("tessaly-harvest %1\n").arg(QString::fromUtf8(ProductVersion));
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Bad(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    // An option given twice is a slip in a script; refuse rather than guess.
+    for (const QCommandLineOption* option :
+         {&site, &url, &interval, &output, &format, &maxPages, &pageTimeout, &proxy, &proxyUser}) {
+        if (parser.values(*option).size() > 1)
+            return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
+    }
+
+    HarvestOptions& o = result.options;
+    if (!parser.isSet(site))
+        return Bad(QStringLiteral("--site is missing (%1).").arg(sites));
+    o.siteKey = parser.value(site).toLower();
+    o.siteIndex = SiteRegistry::IndexOf(o.siteKey.toStdString());
+    if (o.siteIndex < 0)
+        return Bad(QStringLiteral("Unknown site '%1' (%2).").arg(parser.value(site), sites));
+
+    o.url = parser.value(url).trimmed();
+    if (o.url.isEmpty())
+        return Bad(QStringLiteral("--url is missing: the first listing page to harvest."));
+    // The browser would show its error page for anything else, and the run
+    // would only end at the page time-out.
+    const QUrl address(o.url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return Bad(QStringLiteral("Bad --url '%1': an http:// or https:// address.").arg(o.url));
+
+    o.everyAd = parser.isSet(everyAd);
+    if (parser.isSet(interval)) {
+        if (o.everyAd)
+            return Bad(QStringLiteral("--interval has no meaning with --every-ad, which takes every ad."));
+        if (!ParseInterval(parser.value(interval), o.interval))
+            return Bad(QStringLiteral("Bad --interval '%1': today, 7, 30 or YYYY-MM-DD:YYYY-MM-DD.")
+                           .arg(parser.value(interval)));
+    }
+
+    if (parser.isSet(output)) {
+        o.output = parser.value(output);
+        if (o.output.isEmpty())
+            return Bad(QStringLiteral("--output needs a file name, or - for standard output."));
+    }
+    if (parser.isSet(format)) {
+        const QString f = parser.value(format).toLower();
+        if (f == QLatin1String("csv"))
+            o.format = OutputFormat::Csv;
+        else if (f == QLatin1String("jsonl"))
+            o.format = OutputFormat::JsonLines;
+        else
+            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl).").arg(parser.value(format)));
+    } else {
+        o.format = o.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? OutputFormat::JsonLines
+                                                                                   : OutputFormat::Csv;
+    }
+
+    o.resume = parser.isSet(resume);
+    if (o.resume && o.output == QLatin1String("-"))
+        return Bad(QStringLiteral("--resume needs an output file (--output FILE)."));
+
+    if (parser.isSet(maxPages) && !ParsePositive(parser.value(maxPages), o.maxPages))
+        return Bad(QStringLiteral("--max-pages needs a whole number of at least 1."));
+    if (parser.isSet(pageTimeout) && !ParsePositive(parser.value(pageTimeout), o.pageTimeoutSeconds))
+        return Bad(QStringLiteral("--page-timeout needs a whole number of seconds, at least 1."));
+
+    if (parser.isSet(proxy)) {
+        const QString value = parser.value(proxy).trimmed();
+        const int colon = value.lastIndexOf(QLatin1Char(':'));
+        QString host = colon > 0 ? value.left(colon) : QString();
+        const QString port = colon > 0 ? value.mid(colon + 1) : QString();
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        bool portOk = false;
+        const int portNumber = port.toInt(&portOk);
+        if (host.isEmpty() || !portOk || portNumber < 1 || portNumber > 65535)
+            return Bad(QStringLiteral("Bad --proxy '%1': HOST:PORT with a port from 1 to 65535.").arg(value));
+        o.hasProxy = true;
+        o.proxyHost = host;
+        o.proxyPort = QString::number(portNumber);
+    }
+    if (parser.isSet(proxyUser)) {
+        o.hasProxyUser = true;
+        o.proxyUser = parser.value(proxyUser);
+    }
+    o.quiet = parser.isSet(quiet);
+    result.action = CommandLine::Run;
+    return result;
+}
+
+} // namespace tessaly::cli

@@ -1,0 +1,184 @@
+// tessaly-harvest: a harvest from the command line, on the engine and the
+// embedded browser of the main program, with no window. See --help.
+//
+// Testing aid: TESSALY_FAKE_TODAY=YYYY-MM-DD runs the program on that day
+// (the interval, the sites' relative dates), so that a run can be compared
+// with one of the window on a fixed day.
+#include "cli/CliOptions.h"
+#include "cli/HarvestRun.h"
+#include "cli/LeadOutput.h"
+#include "cli/Progress.h"
+#include "core/settings/SettingsStore.h"
+#include "cli/SignalWatcher.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace tessaly;
+using namespace tessaly::cli;
+
+namespace {
+
+void PrintTo(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+int UsageError(const QString& message)
+{
+    PrintTo(stderr, QStringLiteral("tessaly-harvest: %1\nTry 'tessaly-harvest --help' for more information.\n")
+                        .arg(message));
+    return kExitUsage;
+}
+
+int Failure(const QString& message)
+{
+    PrintTo(stderr, QStringLiteral("tessaly-harvest: error: %1\n").arg(message));
+    return kExitFailed;
+}
+
+// Runs over SSH and from cron: without a display the browser renders on
+// Qt's offscreen platform.
+void PrepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // A display that cannot be opened (a stale DISPLAY over SSH) falls
+        // back on offscreen too, instead of aborting.
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+        else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        else
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Chromium refuses its sandbox for root; the browser would not start.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Qt's and the web engine's own warnings (graphics back-end, sandbox,
+// runtime folder, page consoles) mean nothing to the user of this program,
+// would break into the status line and fill cron's mail; the program's own
+// messages do not go through Qt's logging.
+void LibraryMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    std::fprintf(stderr, "tessaly-harvest: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// The day the run takes as today; TESSALY_FAKE_TODAY fixes it for tests.
+std::unique_ptr<Clock> MakeClock(QString* error)
+{
+    const QString fake = qEnvironmentVariable("TESSALY_FAKE_TODAY");
+    if (fake.isEmpty())
+        return std::make_unique<SystemClock>();
+    const QDate day = QDate::fromString(fake, Qt::ISODate);
+    if (!day.isValid()) {
+        *error = QStringLiteral("TESSALY_FAKE_TODAY='%1' is not a date (YYYY-MM-DD).").arg(fake);
+        return nullptr;
+    }
+    return std::make_unique<FixedClock>(day);
+}
+
+// settings.dat as the window reads it; a file that is there but cannot be
+// read is an error here, where the window would fall back on defaults.
+bool ReadSettings(AppSettings& settings, QString* error)
+{
+    const std::string path = SettingsFilePath();
+    const QString name = QString::fromStdString(path);
+    if (QFileInfo::exists(name)) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("Cannot read the settings file %1: %2").arg(name, file.errorString());
+            return false;
+        }
+    }
+    LoadSettings(settings, path);
+    return true;
+}
+
+void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
+{
+    if (options.hasProxy) {
+        settings.UseProxy = true;
+        settings.NoProxy = false;
+        settings.Host = options.proxyHost.toStdString();
+        settings.Port = options.proxyPort.toStdString();
+    }
+    if (options.hasProxyUser) {
+        settings.Authentification = true;
+        settings.UserName = options.proxyUser.toStdString();
+    }
+    if (qEnvironmentVariableIsSet("TESSALY_PROXY_PASSWORD"))
+        settings.Password = qEnvironmentVariable("TESSALY_PROXY_PASSWORD").toStdString();
+    settings.ExportAutomatic = options.everyAd;
+    settings.ExportManually = !options.everyAd;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(QStringLiteral("tessaly-harvest"));
+
+    // Usage, help and version need neither a display nor any file.
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::ShowHelp: PrintTo(stdout, commandLine.text); return kExitCompleted;
+    case CommandLine::ShowVersion: PrintTo(stdout, commandLine.text); return kExitCompleted;
+    case CommandLine::BadUsage: return UsageError(commandLine.text);
+    case CommandLine::Run: break;
+    }
+    const HarvestOptions& options = commandLine.options;
+
+    QString error;
+    const std::unique_ptr<Clock> clock = MakeClock(&error);
+    if (!clock)
+        return UsageError(error);
+
+    if (!SignalWatcher::InstallHandlers())
+        return Failure(QStringLiteral("Cannot watch for SIGINT and SIGTERM."));
+    PrepareEnvironment();
+    qInstallMessageHandler(&LibraryMessage);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessaly-harvest"));
+
+    AppSettings settings;
+    if (!ReadSettings(settings, &error))
+        return Failure(error);
+    ApplyOptions(options, settings);
+
+    LeadOutput output;
+    if (!output.Open(options.output, options.format, options.resume, &error))
+        return Failure(error);
+
+    Progress::Mode mode = Progress::ModeFor(options.quiet, stderr);
+    // Ads printed on the same terminal would run into the status line.
+    if (mode == Progress::Mode::Terminal && options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        mode = Progress::Mode::Log;
+    Progress progress(mode, stderr);
+    if (options.resume && !output.ResumedUrls().empty())
+        progress.Note(QStringLiteral("resuming %1: %2 ads already in it")
+                          .arg(output.Name())
+                          .arg(output.ResumedUrls().size()));
+
+    HarvestRun run(options, settings, output, progress, *clock);
+    SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &SignalWatcher::Received, &run, &HarvestRun::Interrupt);
+    return run.Exec();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// One classified-ad site as the harvest knows it. Everything that is
+// particular to a site lives in its adapter (CraigslistSite, BackpageSite,
+// KijijiSite, BakecaSite): its names, its site-list entry, the markers of a
+// complete listing page, the listing walk, the details parser, the
+// next-page rule and the reading of its date texts. The steps all sites
+// share (the listing loop around intake, the fetch before the details
+// parse, the next-page walk, the completeness test) are the non-virtual
+// members here, so an adapter supplies only what differs.
+//
+// The adapters are stateless; SiteRegistry owns one of each.
+
+#include "core/intake/ISiteDates.h"
+#include "core/intake/LeadRecord.h"
+#include "core/sites/NextPage.h"
+#include "core/sites/SiteContext.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+class ListingWalker;
+
+// A listing page of the site counts as loaded when its text holds both
+// markers, anywhere, in any order (exact and case-sensitive, against the
+// browser's serialisation).
+struct CompletenessMarkers {
+    const char* first;
+    const char* second;
+};
+
+// The signs of a challenge page every site shares: the captcha widgets and
+// the browser checks of the common guards, and the question they ask.
+extern const std::vector<const char*> kCommonChallengeSigns;
+
+class SiteAdapter : public ISiteDates {
+public:
+    ~SiteAdapter() override = default;
+
+    // The site's key: lower case, no blanks ("craigslist"). Tools take it on
+    // their command line; the golden test data and the sample sites are
+    // filed under it.
+    virtual const char* Key() const = 0;
+    // The site's name for people ("Craigslist").
+    virtual const char* Name() const = 0;
+    // The site's entry in the window's site list, exactly as shown:
+    // "<home page address> (<region>)".
+    virtual const char* HomeEntry() const = 0;
+
+    virtual CompletenessMarkers Completeness() const = 0;
+
+    // A walker over the ad links of one listing page (the browser's
+    // serialisation), positioned before the first ad.
+    virtual std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const = 0;
+
+    // Fills the record's seven details fields (all but the Details URL) from
+    // a details page in memory. Never fails: missing markers leave fields
+    // empty or cut short.
+    virtual void ParseDetailsPage(const std::string& page, LeadRecord& record) const = 0;
+
+    // The site's next-page rule for a listing page shown at address.
+    virtual NextPageRule NextPage(const std::string& page, const std::string& address) const = 0;
+
+    // Texts a details page of the site carries (exact, case-sensitive); a
+    // page with none of them is no ad page.
+    virtual std::vector<const char*> DetailsMarkers() const = 0;
+    // Signs of the page a site shows instead of an ad to a client it takes
+    // for a robot, matched in any letter case. All sites share the common
+    // ones (kCommonChallengeSigns); a site adds those of its own guard.
+    virtual std::vector<const char*> ChallengeSigns() const;
+
+    // ---- steps every site shares ----------------------------------------
+
+    bool IsListingPageComplete(const std::string& page) const;
+
+    // The details URLs RunListing would fetch, in page order.
+    std::vector<std::string> ListingLinks(const std::string& page) const;
+
+    // Walks the ads of one listing page: stop flag before each ad, details
+    // fetch and parse, intake with this site's date reading. Returns when
+    // the page ends, the stop flag is set, intake ends the run or the site
+    // refuses an ad (the session's Block then says which). A run resumed on
+    // this page (the session's ResumeAt, taken and cleared here) begins at
+    // the refused ad. Lets intake's ConversionError through.
+    void RunListing(SiteContext& ctx, const std::string& page) const;
+
+    // Fetches one details page and parses it; leaves the record as it is
+    // when the fetch fails. When the site refuses it (IsBlockingStatus, or a
+    // challenge page) the record is left alone too and the refusal is given
+    // back (its adIndex is for the caller to fill in).
+    std::optional<SiteBlock> FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const;
+
+    // A page with none of the site's details markers that shows one of its
+    // challenge signs.
+    bool IsChallengePage(const std::string& page) const;
+    // 403 (forbidden), 429 (too many requests), 503 (unavailable, which
+    // guards in front of sites also answer while they check a client).
+    static bool IsBlockingStatus(int httpStatus);
+
+    // Where a resumed walk of `page` begins: the refused ad's index when
+    // that link is still there, else the first place of the refused link on
+    // the page (the list moved), else the same index.
+    int ResumeIndex(const std::string& page, const SiteBlock& block) const;
+
+    // The next-page link of a listing page shown at address (see NextPage.h).
+    NextPageChoice FindNextPage(const std::string& page, const std::string& address) const;
+};
+
+} // namespace tessaly
