@@ -16,9 +16,12 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <QTimer>
 #include <QValidator>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace tessaly;
@@ -33,20 +36,68 @@ AppSettings Defaults()
     return s;
 }
 
+// The dialog's child `name`, of type T; a missing or mistyped control ends
+// the test with its name rather than crashing it.
+template <typename T>
+T* Named(const QWidget& dialog, const char* name)
+{
+    T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+// The dialog's controls, found by their object names.
+struct Controls {
+    explicit Controls(const QWidget& d)
+        : pages(Named<QTabWidget>(d, "pages")),
+          noProxy(Named<QRadioButton>(d, "noProxy")),
+          useProxy(Named<QRadioButton>(d, "useProxy")),
+          proxyHost(Named<QLineEdit>(d, "proxyHost")),
+          proxyPort(Named<QLineEdit>(d, "proxyPort")),
+          useProxyAuthentication(Named<QCheckBox>(d, "useProxyAuthentication")),
+          proxyUserName(Named<QLineEdit>(d, "proxyUserName")),
+          proxyPassword(Named<QLineEdit>(d, "proxyPassword")),
+          delayBetweenAds(Named<QSpinBox>(d, "delayBetweenAds")),
+          exportManually(Named<QRadioButton>(d, "exportManually")),
+          exportAutomatically(Named<QRadioButton>(d, "exportAutomatically")),
+          exportFolder(Named<QLineEdit>(d, "exportFolder")),
+          browseButton(Named<QPushButton>(d, "browseButton")),
+          saveButton(Named<QPushButton>(d, "saveButton")),
+          cancelButton(Named<QPushButton>(d, "cancelButton"))
+    {
+    }
+    QTabWidget* pages;
+    QRadioButton* noProxy;
+    QRadioButton* useProxy;
+    QLineEdit* proxyHost;
+    QLineEdit* proxyPort;
+    QCheckBox* useProxyAuthentication;
+    QLineEdit* proxyUserName;
+    QLineEdit* proxyPassword;
+    QSpinBox* delayBetweenAds;
+    QRadioButton* exportManually;
+    QRadioButton* exportAutomatically;
+    QLineEdit* exportFolder;
+    QPushButton* browseButton;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
+};
+
 struct Enabled {
     bool host, port, auth, user, password, folder, browse;
 };
 
-void ExpectEnabled(const SettingsDialog& d, Enabled e, const char* what)
+void ExpectEnabled(const Controls& ui, Enabled e, const char* what)
 {
     SCOPED_TRACE(what);
-    EXPECT_EQ(d.edtHost->isEnabled(), e.host);
-    EXPECT_EQ(d.edtPort->isEnabled(), e.port);
-    EXPECT_EQ(d.chkAuthentification->isEnabled(), e.auth);
-    EXPECT_EQ(d.edtUsername->isEnabled(), e.user);
-    EXPECT_EQ(d.edtPassword->isEnabled(), e.password);
-    EXPECT_EQ(d.edtFolder->isEnabled(), e.folder);
-    EXPECT_EQ(d.btnBrowse->isEnabled(), e.browse);
+    EXPECT_EQ(ui.proxyHost->isEnabled(), e.host);
+    EXPECT_EQ(ui.proxyPort->isEnabled(), e.port);
+    EXPECT_EQ(ui.useProxyAuthentication->isEnabled(), e.auth);
+    EXPECT_EQ(ui.proxyUserName->isEnabled(), e.user);
+    EXPECT_EQ(ui.proxyPassword->isEnabled(), e.password);
+    EXPECT_EQ(ui.exportFolder->isEnabled(), e.folder);
+    EXPECT_EQ(ui.browseButton->isEnabled(), e.browse);
 }
 
 TEST(SettingsDialogTest, CaptionsAndDesignedLook)
@@ -54,20 +105,71 @@ TEST(SettingsDialogTest, CaptionsAndDesignedLook)
     AppSettings s = Defaults();
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
+    const Controls ui(d);
     EXPECT_EQ(d.windowTitle(), "Settings");
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
-    ASSERT_EQ(d.pageControl->count(), 2);
-    EXPECT_EQ(d.pageControl->tabText(0), "Connection");
-    EXPECT_EQ(d.pageControl->tabText(1), "Data");
-    EXPECT_EQ(d.rbtNoProxy->text(), "Don't use proxy");
-    EXPECT_EQ(d.rbtProxy->text(), "Use this proxy:");
-    EXPECT_EQ(d.chkAuthentification->text(), "Need Authentication");
-    EXPECT_EQ(d.rbtExportManually->text(), "Export results manually");
-    EXPECT_EQ(d.rbtExportAutomatic->text(), "Export results automatically to a folder");
-    EXPECT_EQ(d.btnBrowse->text(), "Browse");
-    EXPECT_EQ(d.btnSave->text(), "Save");
-    EXPECT_EQ(d.btnCancel->text(), "Cancel");
-    EXPECT_EQ(d.edtPassword->echoMode(), QLineEdit::Password);
+    ASSERT_EQ(ui.pages->count(), 2);
+    EXPECT_EQ(ui.pages->tabText(0), "Connection");
+    EXPECT_EQ(ui.pages->tabText(1), "Data");
+    EXPECT_EQ(ui.noProxy->text(), "Don't use proxy");
+    EXPECT_EQ(ui.useProxy->text(), "Use this proxy:");
+    EXPECT_EQ(ui.useProxyAuthentication->text(), "Need Authentication");
+    EXPECT_EQ(ui.exportManually->text(), "Export results manually");
+    EXPECT_EQ(ui.exportAutomatically->text(), "Export results automatically to a folder");
+    EXPECT_EQ(ui.browseButton->text(), "Browse");
+    EXPECT_EQ(ui.saveButton->text(), "Save");
+    EXPECT_EQ(ui.cancelButton->text(), "Cancel");
+    EXPECT_EQ(ui.proxyPassword->echoMode(), QLineEdit::Password);
+}
+
+// Each form row's caption names its field: a click on it or its mnemonic
+// reaches that field.
+TEST(SettingsDialogTest, FormCaptionsBelongToTheirFields)
+{
+    AppSettings s = Defaults();
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    const Controls ui(d);
+    const struct {
+        const char* caption;
+        const char* text;
+        QWidget* field;
+    } rows[] = {
+        {"proxyHostCaption", "Host:", ui.proxyHost},
+        {"proxyPortCaption", "Port:", ui.proxyPort},
+        {"proxyUserNameCaption", "Username:", ui.proxyUserName},
+        {"proxyPasswordCaption", "Password:", ui.proxyPassword},
+        {"delayBetweenAdsCaption", "Delay between ads (ms):", ui.delayBetweenAds},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        const QLabel* caption = Named<QLabel>(d, row.caption);
+        EXPECT_EQ(caption->text(), row.text);
+        EXPECT_EQ(caption->buddy(), row.field);
+    }
+}
+
+// Tab walks the controls top to bottom, tab after tab, then Save and Cancel.
+TEST(SettingsDialogTest, TabOrderFollowsTheLayout)
+{
+    AppSettings s = Defaults();
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    const QStringList expected = {
+        "pages",
+        // Connection
+        "noProxy", "useProxy", "proxyHost", "proxyPort", "useProxyAuthentication", "proxyUserName",
+        "proxyPassword", "delayBetweenAds",
+        // Data
+        "exportManually", "exportAutomatically", "exportFolder", "browseButton",
+        // Buttons
+        "saveButton", "cancelButton",
+    };
+    QStringList chain;
+    for (QWidget* w = d.nextInFocusChain(); w && w != &d; w = w->nextInFocusChain())
+        if (expected.contains(w->objectName()))
+            chain << w->objectName();
+    EXPECT_EQ(chain, expected);
 }
 
 // The port edit lets through what the fetcher takes as a port, 1 to 65535
@@ -77,6 +179,7 @@ TEST(SettingsDialogTest, PortEditTakesPortNumbersOnly)
     AppSettings s = Defaults();
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
+    const Controls ui(d);
     struct Case {
         const char* text;
         QValidator::State state;
@@ -93,7 +196,7 @@ TEST(SettingsDialogTest, PortEditTakesPortNumbersOnly)
     for (const Case& c : cases) {
         QString text = QString::fromUtf8(c.text);
         int pos = int(text.size());
-        EXPECT_EQ(d.edtPort->validator()->validate(text, pos), c.state) << c.text;
+        EXPECT_EQ(ui.proxyPort->validator()->validate(text, pos), c.state) << c.text;
     }
 }
 
@@ -134,12 +237,13 @@ TEST(SettingsDialogTest, LoadingAppliesTheEnablingRulesLikeClicks)
         s.ExportAutomatic = c.automatic;
         FakeMessageBox msg;
         SettingsDialog d(s, msg);
-        EXPECT_EQ(d.rbtNoProxy->isChecked(), c.noProxyChecked);
-        EXPECT_EQ(d.rbtProxy->isChecked(), c.proxyChecked);
-        EXPECT_EQ(d.chkAuthentification->isChecked(), c.auth);
-        EXPECT_EQ(d.rbtExportManually->isChecked(), c.manualChecked);
-        EXPECT_EQ(d.rbtExportAutomatic->isChecked(), c.automaticChecked);
-        ExpectEnabled(d, c.enabled, c.name);
+        const Controls ui(d);
+        EXPECT_EQ(ui.noProxy->isChecked(), c.noProxyChecked);
+        EXPECT_EQ(ui.useProxy->isChecked(), c.proxyChecked);
+        EXPECT_EQ(ui.useProxyAuthentication->isChecked(), c.auth);
+        EXPECT_EQ(ui.exportManually->isChecked(), c.manualChecked);
+        EXPECT_EQ(ui.exportAutomatically->isChecked(), c.automaticChecked);
+        ExpectEnabled(ui, c.enabled, c.name);
     }
 }
 
@@ -149,9 +253,10 @@ TEST(SettingsDialogTest, FirstUseShowsTheDocumentsFolderAndDesignedValues)
     s.Port = "";
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
-    EXPECT_EQ(d.edtFolder->text().toStdString(), GetMyDocumentsFolder());
-    EXPECT_EQ(d.edtHost->text(), "");
-    EXPECT_EQ(d.edtPort->text(), "");
+    const Controls ui(d);
+    EXPECT_EQ(ui.exportFolder->text().toStdString(), GetMyDocumentsFolder());
+    EXPECT_EQ(ui.proxyHost->text(), "");
+    EXPECT_EQ(ui.proxyPort->text(), "");
 }
 
 TEST(SettingsDialogTest, ClicksFollowTheEnablingRules)
@@ -159,23 +264,24 @@ TEST(SettingsDialogTest, ClicksFollowTheEnablingRules)
     AppSettings s = Defaults();
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
+    const Controls ui(d);
 
-    d.rbtProxy->click();
-    ExpectEnabled(d, {true, true, true, false, false, false, false}, "proxy chosen");
-    d.chkAuthentification->click();
-    ExpectEnabled(d, {true, true, true, true, true, false, false}, "authentication checked");
-    d.chkAuthentification->click();
-    ExpectEnabled(d, {true, true, true, false, false, false, false}, "authentication unchecked");
-    d.chkAuthentification->click();
-    d.rbtNoProxy->click();
-    EXPECT_FALSE(d.rbtProxy->isChecked());
-    ExpectEnabled(d, {false, false, false, false, false, false, false}, "back to no proxy");
+    ui.useProxy->click();
+    ExpectEnabled(ui, {true, true, true, false, false, false, false}, "proxy chosen");
+    ui.useProxyAuthentication->click();
+    ExpectEnabled(ui, {true, true, true, true, true, false, false}, "authentication checked");
+    ui.useProxyAuthentication->click();
+    ExpectEnabled(ui, {true, true, true, false, false, false, false}, "authentication unchecked");
+    ui.useProxyAuthentication->click();
+    ui.noProxy->click();
+    EXPECT_FALSE(ui.useProxy->isChecked());
+    ExpectEnabled(ui, {false, false, false, false, false, false, false}, "back to no proxy");
 
-    d.rbtExportAutomatic->click();
-    EXPECT_FALSE(d.rbtExportManually->isChecked());
-    ExpectEnabled(d, {false, false, false, false, false, true, true}, "automatic export");
-    d.rbtExportManually->click();
-    ExpectEnabled(d, {false, false, false, false, false, false, false}, "manual export");
+    ui.exportAutomatically->click();
+    EXPECT_FALSE(ui.exportManually->isChecked());
+    ExpectEnabled(ui, {false, false, false, false, false, true, true}, "automatic export");
+    ui.exportManually->click();
+    ExpectEnabled(ui, {false, false, false, false, false, false, false}, "manual export");
 }
 
 TEST(SettingsDialogTest, SaveRefusesAutomaticExportWithoutAnExistingFolder)
@@ -188,10 +294,11 @@ TEST(SettingsDialogTest, SaveRefusesAutomaticExportWithoutAnExistingFolder)
         const AppSettings before = s;
         FakeMessageBox msg;
         SettingsDialog d(s, msg);
-        d.rbtExportAutomatic->click();
-        d.edtFolder->setText(folder);
-        d.edtHost->setText("changed");
-        d.btnSaveClick();
+        const Controls ui(d);
+        ui.exportAutomatically->click();
+        ui.exportFolder->setText(folder);
+        ui.proxyHost->setText("changed");
+        ui.saveButton->click();
         ASSERT_EQ(msg.shown.size(), 1u);
         EXPECT_EQ(msg.shown[0].text, "You can't save your settings because the Export Folder don't exists.");
         EXPECT_EQ(msg.shown[0].kind, IMessageBox::Warning);
@@ -201,8 +308,8 @@ TEST(SettingsDialogTest, SaveRefusesAutomaticExportWithoutAnExistingFolder)
         EXPECT_EQ(s.Host, before.Host);
 
         // A valid folder lets it close.
-        d.edtFolder->setText(existing.path());
-        d.btnSaveClick();
+        ui.exportFolder->setText(existing.path());
+        ui.saveButton->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(msg.shown.size(), 1u);
         EXPECT_TRUE(s.ExportAutomatic);
@@ -216,15 +323,16 @@ TEST(SettingsDialogTest, SaveCopiesEveryControlDisabledOnesIncluded)
     AppSettings s = Defaults();
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
-    d.rbtProxy->click();
-    d.edtHost->setText("proxy.lan");
-    d.edtPort->setText("3128");
-    d.chkAuthentification->click();
-    d.edtUsername->setText("ann");
-    d.edtPassword->setText("pw");
-    d.rbtNoProxy->click();  // the typed values stay, now disabled
-    d.edtFolder->setText("/no/such/folder/anywhere");  // fine for manual export
-    d.btnSave->click();
+    const Controls ui(d);
+    ui.useProxy->click();
+    ui.proxyHost->setText("proxy.lan");
+    ui.proxyPort->setText("3128");
+    ui.useProxyAuthentication->click();
+    ui.proxyUserName->setText("ann");
+    ui.proxyPassword->setText("pw");
+    ui.noProxy->click();  // the typed values stay, now disabled
+    ui.exportFolder->setText("/no/such/folder/anywhere");  // fine for manual export
+    ui.saveButton->click();
     EXPECT_TRUE(msg.shown.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(s.NoProxy);
@@ -245,10 +353,11 @@ TEST(SettingsDialogTest, CancelChangesNothing)
     s.Host = "orig";
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
-    d.rbtProxy->click();
-    d.edtHost->setText("new");
-    d.rbtExportAutomatic->click();
-    d.btnCancel->click();
+    const Controls ui(d);
+    ui.useProxy->click();
+    ui.proxyHost->setText("new");
+    ui.exportAutomatically->click();
+    ui.cancelButton->click();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(s.UseProxy);
     EXPECT_TRUE(s.NoProxy);
@@ -277,17 +386,18 @@ TEST(SettingsDialogTest, BrowseStartsInTheFolderOrTheDocumentsFolder)
         s.ExportAutomatic = true;
         FakeMessageBox msg;
         SettingsDialog d(s, msg);
-        d.edtFolder->setText(c.folderText);
+        const Controls ui(d);
+        ui.exportFolder->setText(c.folderText);
         QString title, start;
-        d.SetFolderChooser([&](QWidget*, const QString& t, const QString& st) {
+        d.setFolderChooser([&](QWidget*, const QString& t, const QString& st) {
             title = t;
             start = st;
             return c.answer;
         });
-        d.btnBrowse->click();
+        ui.browseButton->click();
         EXPECT_EQ(title, "Select folder");
         EXPECT_EQ(start, c.expectedStart);
-        EXPECT_EQ(d.edtFolder->text(), c.expectedText);
+        EXPECT_EQ(ui.exportFolder->text(), c.expectedText);
     }
 }
 
@@ -297,22 +407,23 @@ TEST(SettingsDialogTest, DelayBetweenAdsLoadsSavesAndIsAlwaysEditable)
     s.DelayBetweenAdsMs = 1200;
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
-    ASSERT_NE(d.spnDelayBetweenAds, nullptr);
-    EXPECT_EQ(d.spnDelayBetweenAds->value(), 1200);
-    EXPECT_EQ(d.spnDelayBetweenAds->minimum(), 0);
-    EXPECT_EQ(d.spnDelayBetweenAds->maximum(), kMaxDelayBetweenAdsMs);
+    const Controls ui(d);
+    EXPECT_EQ(ui.delayBetweenAds->value(), 1200);
+    EXPECT_EQ(ui.delayBetweenAds->minimum(), 0);
+    EXPECT_EQ(ui.delayBetweenAds->maximum(), kMaxDelayBetweenAdsMs);
     // Not tied to the proxy choice.
-    EXPECT_TRUE(d.spnDelayBetweenAds->isEnabled());
-    d.rbtProxy->click();
-    EXPECT_TRUE(d.spnDelayBetweenAds->isEnabled());
+    EXPECT_TRUE(ui.delayBetweenAds->isEnabled());
+    ui.useProxy->click();
+    EXPECT_TRUE(ui.delayBetweenAds->isEnabled());
 
-    d.spnDelayBetweenAds->setValue(300);
-    d.btnCancel->click();
+    ui.delayBetweenAds->setValue(300);
+    ui.cancelButton->click();
     EXPECT_EQ(s.DelayBetweenAdsMs, 1200);
 
     SettingsDialog again(s, msg);
-    again.spnDelayBetweenAds->setValue(300);
-    again.btnSave->click();
+    const Controls againUi(again);
+    againUi.delayBetweenAds->setValue(300);
+    againUi.saveButton->click();
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(s.DelayBetweenAdsMs, 300);
 }
@@ -322,23 +433,24 @@ TEST(SettingsDialogTest, DelayRowIsLabelledAndOverlapsNothingOnItsTab)
     AppSettings s = Defaults();
     FakeMessageBox msg;
     SettingsDialog d(s, msg);
+    const Controls ui(d);
     d.show();
     QApplication::processEvents();
 
-    QWidget* tab = d.pageControl->widget(0);
-    ASSERT_EQ(d.pageControl->tabText(0), "Connection");
-    ASSERT_TRUE(tab->isAncestorOf(d.spnDelayBetweenAds));
+    QWidget* tab = ui.pages->widget(0);
+    ASSERT_EQ(ui.pages->tabText(0), "Connection");
+    ASSERT_TRUE(tab->isAncestorOf(ui.delayBetweenAds));
     QLabel* label = nullptr;
     for (QLabel* l : tab->findChildren<QLabel*>())
         if (l->text() == "Delay between ads (ms):")
             label = l;
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->buddy(), d.spnDelayBetweenAds);
+    EXPECT_EQ(label->buddy(), ui.delayBetweenAds);
     // The whole caption fits, on the spin box's row, to its left.
     EXPECT_GE(label->width(), label->sizeHint().width());
-    EXPECT_LE(label->geometry().right(), d.spnDelayBetweenAds->geometry().left());
-    EXPECT_TRUE(label->geometry().top() <= d.spnDelayBetweenAds->geometry().center().y() &&
-                d.spnDelayBetweenAds->geometry().center().y() <= label->geometry().bottom());
+    EXPECT_LE(label->geometry().right(), ui.delayBetweenAds->geometry().left());
+    EXPECT_TRUE(label->geometry().top() <= ui.delayBetweenAds->geometry().center().y() &&
+                ui.delayBetweenAds->geometry().center().y() <= label->geometry().bottom());
 
     // No two controls of the tab share a pixel, and all lie inside it.
     QList<QWidget*> controls;
@@ -360,8 +472,9 @@ void PressWhenShown(const char* which)
     QTimer::singleShot(0, [which]() {
         auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        d->edtHost->setText("from-dialog");
-        (QString(which) == "save" ? d->btnSave : d->btnCancel)->click();
+        const Controls ui(*d);
+        ui.proxyHost->setText("from-dialog");
+        (QString(which) == "save" ? ui.saveButton : ui.cancelButton)->click();
     });
 }
 

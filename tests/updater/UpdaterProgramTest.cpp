@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -101,13 +105,39 @@ TEST_F(UpdaterProgramTest, WholeRunStartsTheInstallerAndEnds)
     EXPECT_EQ(server_.Requests()[1].path, "/upd/dl/setup.sh");
 }
 
+// The window's child `name`, of type T; a missing or mistyped control ends
+// the test with its name rather than crashing it.
+template <typename T>
+T* Named(const QWidget& window, const char* name)
+{
+    T* child = window.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+// The window's controls, found by their object names.
+struct Controls {
+    explicit Controls(const QWidget& w)
+        : log(Named<QPlainTextEdit>(w, "log")),
+          progress(Named<QProgressBar>(w, "progress")),
+          stopButton(Named<QPushButton>(w, "stopButton")),
+          closeButton(Named<QPushButton>(w, "closeButton"))
+    {
+    }
+    QPlainTextEdit* log;
+    QProgressBar* progress;
+    QPushButton* stopButton;
+    QPushButton* closeButton;
+};
+
 class UpdaterWindowTest : public UpdaterProgramTest {
 protected:
-    // Shows the window and waits for its first timer tick to finish.
+    // Shows the window and waits for the update run it starts to return.
     void ShowAndRun(UpdaterWindow& window)
     {
         bool done = false;
-        QObject::connect(&window, &UpdaterWindow::Timer1Done, [&] { done = true; });
+        QObject::connect(&window, &UpdaterWindow::updateRunDone, [&] { done = true; });
         window.show();
         ASSERT_TRUE(tessaly::test::RunUntil([&] { return done; }));
     }
@@ -117,13 +147,16 @@ protected:
 TEST_F(UpdaterWindowTest, DesignedState)
 {
     UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "x"}, updaterDir_.path());
+    const Controls ui(window);
     EXPECT_EQ(window.windowTitle(), "Live Update");
-    EXPECT_EQ(window.btnStop()->text(), "Stop");
-    EXPECT_EQ(window.btnClose()->text(), "Close");
-    EXPECT_TRUE(window.memLog()->isReadOnly());
-    EXPECT_EQ(window.MainGauge()->minimum(), 0);
-    EXPECT_EQ(window.MainGauge()->maximum(), 100);
-    EXPECT_EQ(window.MainGauge()->value(), 0);
+    EXPECT_EQ(window.size(), QSize(420, 300));
+    EXPECT_EQ(Named<QLabel>(window, "logCaption")->text(), "Status:");
+    EXPECT_EQ(ui.stopButton->text(), "Stop");
+    EXPECT_EQ(ui.closeButton->text(), "Close");
+    EXPECT_TRUE(ui.log->isReadOnly());
+    EXPECT_EQ(ui.progress->minimum(), 0);
+    EXPECT_EQ(ui.progress->maximum(), 100);
+    EXPECT_EQ(ui.progress->value(), 0);
 }
 
 TEST_F(UpdaterWindowTest, UnknownKindStaysOpenWithAnEmptyLog)
@@ -133,10 +166,11 @@ TEST_F(UpdaterWindowTest, UnknownKindStaysOpenWithAnEmptyLog)
     for (const char* kind : {"a", "b", "Z"}) {
         SCOPED_TRACE(kind);
         UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, kind}, updaterDir_.path());
+        const Controls ui(window);
         ShowAndRun(window);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_TRUE(window.memLog()->toPlainText().isEmpty());
-        EXPECT_TRUE(window.btnStop()->isEnabled());
+        EXPECT_TRUE(ui.log->toPlainText().isEmpty());
+        EXPECT_TRUE(ui.stopButton->isEnabled());
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(server_.Requests().isEmpty());
@@ -146,9 +180,10 @@ TEST_F(UpdaterWindowTest, NoUpdateDisablesStop)
 {
     routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, "[QUORIN]\nVersion=2.02\n");
     UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "B"}, updaterDir_.path());
+    const Controls ui(window);
     ShowAndRun(window);
-    EXPECT_EQ(window.memLog()->toPlainText(), "Checking updates...\nThere are no updates for this product!");
-    EXPECT_FALSE(window.btnStop()->isEnabled());
+    EXPECT_EQ(ui.log->toPlainText(), "Checking updates...\nThere are no updates for this product!");
+    EXPECT_FALSE(ui.stopButton->isEnabled());
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -169,15 +204,16 @@ TEST_F(UpdaterWindowTest, StopAndCloseButtonsDuringTheFirstFetch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdaterWindow window(CommandLine{BaseUrl(), 2.02f, "A"}, updaterDir_.path());
-        QPushButton* button = c.pressClose ? window.btnClose() : window.btnStop();
+        const Controls ui(window);
+        QPushButton* button = c.pressClose ? ui.closeButton : ui.stopButton;
         // Press the button as soon as the request has reached the server.
         onRequest_ = [button](const HttpRequest&) {
             QTimer::singleShot(0, button, [button] { button->click(); });
         };
         ShowAndRun(window);
         onRequest_ = nullptr;
-        EXPECT_EQ(window.memLog()->toPlainText(), c.log);
-        EXPECT_FALSE(window.btnStop()->isEnabled());
+        EXPECT_EQ(ui.log->toPlainText(), c.log);
+        EXPECT_FALSE(ui.stopButton->isEnabled());
         EXPECT_EQ(window.isVisible(), !c.pressClose);
     }
 }

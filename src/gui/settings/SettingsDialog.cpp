@@ -38,126 +38,157 @@ bool NamesExistingFolder(const QString& text)
     return !text.isEmpty() && QFileInfo(text).isDir();
 }
 
+// A form row's caption, named after the field it labels; a click or its
+// mnemonic gives the field the focus.
+QLabel* CaptionFor(QWidget* field, const QString& text)
+{
+    auto* caption = new QLabel(text);
+    caption->setObjectName(field->objectName() + QStringLiteral("Caption"));
+    caption->setBuddy(field);
+    return caption;
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(AppSettings& settings, IMessageBox& messages, QWidget* parent)
     : QDialog(parent), settings_(settings), messages_(messages), chooseFolder_(DefaultChooseFolder)
 {
+    setObjectName(QStringLiteral("settingsDialog"));
     // A dialog that only its two buttons close: no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Settings"));
-    BuildControls();
-    FormCreate();
+    buildControls();
+    loadSettings();
 }
 
-void SettingsDialog::BuildControls()
+void SettingsDialog::buildControls()
 {
-    pageControl = new QTabWidget(this);
+    // The focus moves through the controls in the order they are laid out
+    // below, top to bottom: keep that order when adding one.
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
 
     // Connection tab.
-    auto* connection = new QWidget;
-    rbtNoProxy = new QRadioButton(QStringLiteral("Don't use proxy"));
-    rbtProxy = new QRadioButton(QStringLiteral("Use this proxy:"));
-    proxyGroup_ = new QButtonGroup(this);
-    proxyGroup_->addButton(rbtNoProxy);
-    proxyGroup_->addButton(rbtProxy);
-    edtHost = new QLineEdit;
-    edtPort = new QLineEdit(QStringLiteral("80"));
+    auto* connectionPage = new QWidget;
+    connectionPage->setObjectName(QStringLiteral("connectionPage"));
+    noProxy_ = new QRadioButton(QStringLiteral("Don't use proxy"));
+    noProxy_->setObjectName(QStringLiteral("noProxy"));
+    useProxy_ = new QRadioButton(QStringLiteral("Use this proxy:"));
+    useProxy_->setObjectName(QStringLiteral("useProxy"));
+    proxyChoice_ = new QButtonGroup(this);
+    proxyChoice_->setObjectName(QStringLiteral("proxyChoice"));
+    proxyChoice_->addButton(noProxy_);
+    proxyChoice_->addButton(useProxy_);
+    proxyHost_ = new QLineEdit;
+    proxyHost_->setObjectName(QStringLiteral("proxyHost"));
+    proxyPort_ = new QLineEdit(QStringLiteral("80"));
+    proxyPort_->setObjectName(QStringLiteral("proxyPort"));
     // Typing is held to what the fetcher takes as a port (HttpFetcher::
     // ProxyPort): plain ASCII digits, 1 to 65535; no group separators or
     // locale digits, which would be saved as typed and then read as 80.
-    auto* portValidator = new QIntValidator(1, 65535, edtPort);
+    auto* portValidator = new QIntValidator(1, 65535, proxyPort_);
     QLocale plain = QLocale::c();
     plain.setNumberOptions(QLocale::RejectGroupSeparator);
     portValidator->setLocale(plain);
-    edtPort->setValidator(portValidator);
-    chkAuthentification = new QCheckBox(QStringLiteral("Need Authentication"));
-    edtUsername = new QLineEdit;
-    edtPassword = new QLineEdit;
-    edtPassword->setEchoMode(QLineEdit::Password);
+    proxyPort_->setValidator(portValidator);
+    useProxyAuthentication_ = new QCheckBox(QStringLiteral("Need Authentication"));
+    useProxyAuthentication_->setObjectName(QStringLiteral("useProxyAuthentication"));
+    proxyUserName_ = new QLineEdit;
+    proxyUserName_->setObjectName(QStringLiteral("proxyUserName"));
+    proxyPassword_ = new QLineEdit;
+    proxyPassword_->setObjectName(QStringLiteral("proxyPassword"));
+    proxyPassword_->setEchoMode(QLineEdit::Password);
 
     auto* proxyForm = new QFormLayout;
-    proxyForm->addRow(QStringLiteral("Host:"), edtHost);
-    proxyForm->addRow(QStringLiteral("Port:"), edtPort);
+    proxyForm->addRow(CaptionFor(proxyHost_, QStringLiteral("Host:")), proxyHost_);
+    proxyForm->addRow(CaptionFor(proxyPort_, QStringLiteral("Port:")), proxyPort_);
     auto* credentialsForm = new QFormLayout;
-    credentialsForm->addRow(QStringLiteral("Username:"), edtUsername);
-    credentialsForm->addRow(QStringLiteral("Password:"), edtPassword);
+    credentialsForm->addRow(CaptionFor(proxyUserName_, QStringLiteral("Username:")), proxyUserName_);
+    credentialsForm->addRow(CaptionFor(proxyPassword_, QStringLiteral("Password:")), proxyPassword_);
     // How fast a harvest asks the site for details pages: it belongs with
     // the other ways of reaching the web, and is always enabled.
-    spnDelayBetweenAds = new QSpinBox;
-    spnDelayBetweenAds->setRange(0, kMaxDelayBetweenAdsMs);
-    spnDelayBetweenAds->setSingleStep(100);
-    spnDelayBetweenAds->setValue(0);
+    delayBetweenAds_ = new QSpinBox;
+    delayBetweenAds_->setObjectName(QStringLiteral("delayBetweenAds"));
+    delayBetweenAds_->setRange(0, kMaxDelayBetweenAdsMs);
+    delayBetweenAds_->setSingleStep(100);
+    delayBetweenAds_->setValue(0);
     auto* paceForm = new QFormLayout;
-    paceForm->addRow(QStringLiteral("Delay between ads (ms):"), spnDelayBetweenAds);
+    paceForm->addRow(CaptionFor(delayBetweenAds_, QStringLiteral("Delay between ads (ms):")), delayBetweenAds_);
 
-    auto* connectionLayout = new QVBoxLayout(connection);
-    connectionLayout->addWidget(rbtNoProxy);
-    connectionLayout->addWidget(rbtProxy);
+    auto* connectionLayout = new QVBoxLayout(connectionPage);
+    connectionLayout->addWidget(noProxy_);
+    connectionLayout->addWidget(useProxy_);
     connectionLayout->addLayout(proxyForm);
-    connectionLayout->addWidget(chkAuthentification);
+    connectionLayout->addWidget(useProxyAuthentication_);
     connectionLayout->addLayout(credentialsForm);
     connectionLayout->addSpacing(8);
     connectionLayout->addLayout(paceForm);
     connectionLayout->addStretch();
 
     // Data tab.
-    auto* data = new QWidget;
-    rbtExportManually = new QRadioButton(QStringLiteral("Export results manually"));
-    rbtExportAutomatic = new QRadioButton(QStringLiteral("Export results automatically to a folder"));
-    exportGroup_ = new QButtonGroup(this);
-    exportGroup_->addButton(rbtExportManually);
-    exportGroup_->addButton(rbtExportAutomatic);
-    edtFolder = new QLineEdit;
-    btnBrowse = new QPushButton(QStringLiteral("Browse"));
+    auto* dataPage = new QWidget;
+    dataPage->setObjectName(QStringLiteral("dataPage"));
+    exportManually_ = new QRadioButton(QStringLiteral("Export results manually"));
+    exportManually_->setObjectName(QStringLiteral("exportManually"));
+    exportAutomatically_ = new QRadioButton(QStringLiteral("Export results automatically to a folder"));
+    exportAutomatically_->setObjectName(QStringLiteral("exportAutomatically"));
+    exportChoice_ = new QButtonGroup(this);
+    exportChoice_->setObjectName(QStringLiteral("exportChoice"));
+    exportChoice_->addButton(exportManually_);
+    exportChoice_->addButton(exportAutomatically_);
+    exportFolder_ = new QLineEdit;
+    exportFolder_->setObjectName(QStringLiteral("exportFolder"));
+    browseButton_ = new QPushButton(QStringLiteral("Browse"));
+    browseButton_->setObjectName(QStringLiteral("browseButton"));
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(edtFolder, 1);
-    folderRow->addWidget(btnBrowse);
-    auto* dataLayout = new QVBoxLayout(data);
-    dataLayout->addWidget(rbtExportManually);
-    dataLayout->addWidget(rbtExportAutomatic);
+    folderRow->addWidget(exportFolder_, 1);
+    folderRow->addWidget(browseButton_);
+    auto* dataLayout = new QVBoxLayout(dataPage);
+    dataLayout->addWidget(exportManually_);
+    dataLayout->addWidget(exportAutomatically_);
     dataLayout->addLayout(folderRow);
     dataLayout->addStretch();
 
-    pageControl->addTab(connection, QStringLiteral("Connection"));
-    pageControl->addTab(data, QStringLiteral("Data"));
+    pages_->addTab(connectionPage, QStringLiteral("Connection"));
+    pages_->addTab(dataPage, QStringLiteral("Data"));
 
-    btnSave = new QPushButton(QStringLiteral("Save"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    saveButton_ = new QPushButton(QStringLiteral("Save"));
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pageControl);
+    layout->addWidget(pages_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    edtFolder->setMinimumWidth(320);
+    exportFolder_->setMinimumWidth(320);
 
     // Designed states, before any value is loaded.
-    rbtNoProxy->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtHost, edtPort, chkAuthentification, edtUsername,
-                                                     edtPassword, edtFolder, btnBrowse})
+    noProxy_->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{proxyHost_, proxyPort_, useProxyAuthentication_, proxyUserName_,
+                                                      proxyPassword_, exportFolder_, browseButton_})
         w->setEnabled(false);
-    rbtExportManually->setChecked(true);
+    exportManually_->setChecked(true);
 
-    connect(rbtNoProxy, &QRadioButton::clicked, this, &SettingsDialog::rbtNoProxyClick);
-    connect(rbtProxy, &QRadioButton::clicked, this, &SettingsDialog::rbtProxyClick);
-    connect(chkAuthentification, &QCheckBox::clicked, this, &SettingsDialog::chkAuthentificationClick);
-    connect(rbtExportManually, &QRadioButton::clicked, this, &SettingsDialog::rbtExportManuallyClick);
-    connect(rbtExportAutomatic, &QRadioButton::clicked, this, &SettingsDialog::rbtExportAutomaticClick);
-    connect(btnBrowse, &QPushButton::clicked, this, &SettingsDialog::btnBrowseClick);
-    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::btnCancelClick);
+    connect(noProxy_, &QRadioButton::clicked, this, &SettingsDialog::updateProxyControls);
+    connect(useProxy_, &QRadioButton::clicked, this, &SettingsDialog::updateProxyControls);
+    connect(useProxyAuthentication_, &QCheckBox::clicked, this, &SettingsDialog::updateCredentialControls);
+    connect(exportManually_, &QRadioButton::clicked, this, &SettingsDialog::updateExportFolderControls);
+    connect(exportAutomatically_, &QRadioButton::clicked, this, &SettingsDialog::updateExportFolderControls);
+    connect(browseButton_, &QPushButton::clicked, this, &SettingsDialog::browseForExportFolder);
+    connect(saveButton_, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::reject);
 }
 
-void SettingsDialog::SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked,
-                            void (SettingsDialog::*handler)())
+void SettingsDialog::loadRadio(QRadioButton* radio, QButtonGroup* group, bool checked, void (SettingsDialog::*rule)())
 {
     if (checked) {
         radio->setChecked(true);
-        (this->*handler)();
+        (this->*rule)();
         return;
     }
     // An exclusive group refuses to uncheck its checked button; a file may
@@ -167,59 +198,54 @@ void SettingsDialog::SetRadio(QRadioButton* radio, QButtonGroup* group, bool che
     group->setExclusive(true);
 }
 
-void SettingsDialog::SetCheck(QCheckBox* box, bool checked, void (SettingsDialog::*handler)())
+void SettingsDialog::loadCheck(QCheckBox* box, bool checked, void (SettingsDialog::*rule)())
 {
     box->setChecked(checked);
-    (this->*handler)();
+    (this->*rule)();
 }
 
-void SettingsDialog::FormCreate()
+void SettingsDialog::loadSettings()
 {
-    SetRadio(rbtNoProxy, proxyGroup_, settings_.NoProxy, &SettingsDialog::rbtNoProxyClick);
-    SetRadio(rbtProxy, proxyGroup_, settings_.UseProxy, &SettingsDialog::rbtProxyClick);
-    SetCheck(chkAuthentification, settings_.Authentification, &SettingsDialog::chkAuthentificationClick);
-    edtHost->setText(QString::fromStdString(settings_.Host));
-    edtPort->setText(QString::fromStdString(settings_.Port));
-    edtUsername->setText(QString::fromStdString(settings_.UserName));
-    edtPassword->setText(QString::fromStdString(settings_.Password));
-    SetRadio(rbtExportManually, exportGroup_, settings_.ExportManually, &SettingsDialog::rbtExportManuallyClick);
-    SetRadio(rbtExportAutomatic, exportGroup_, settings_.ExportAutomatic, &SettingsDialog::rbtExportAutomaticClick);
-    edtFolder->setText(QString::fromStdString(settings_.ExportFolder));
-    spnDelayBetweenAds->setValue(settings_.DelayBetweenAdsMs);
+    loadRadio(noProxy_, proxyChoice_, settings_.NoProxy, &SettingsDialog::updateProxyControls);
+    loadRadio(useProxy_, proxyChoice_, settings_.UseProxy, &SettingsDialog::updateProxyControls);
+    loadCheck(useProxyAuthentication_, settings_.Authentification, &SettingsDialog::updateCredentialControls);
+    proxyHost_->setText(QString::fromStdString(settings_.Host));
+    proxyPort_->setText(QString::fromStdString(settings_.Port));
+    proxyUserName_->setText(QString::fromStdString(settings_.UserName));
+    proxyPassword_->setText(QString::fromStdString(settings_.Password));
+    loadRadio(exportManually_, exportChoice_, settings_.ExportManually, &SettingsDialog::updateExportFolderControls);
+    loadRadio(exportAutomatically_, exportChoice_, settings_.ExportAutomatic,
+              &SettingsDialog::updateExportFolderControls);
+    exportFolder_->setText(QString::fromStdString(settings_.ExportFolder));
+    delayBetweenAds_->setValue(settings_.DelayBetweenAdsMs);
 }
 
-void SettingsDialog::ApplyProxyRule()
+void SettingsDialog::updateProxyControls()
 {
-    const bool proxy = rbtProxy->isChecked();
-    edtHost->setEnabled(proxy);
-    edtPort->setEnabled(proxy);
-    chkAuthentification->setEnabled(proxy);
-    ApplyCredentialsRule();
+    const bool proxy = useProxy_->isChecked();
+    proxyHost_->setEnabled(proxy);
+    proxyPort_->setEnabled(proxy);
+    useProxyAuthentication_->setEnabled(proxy);
+    updateCredentialControls();
 }
 
-void SettingsDialog::ApplyCredentialsRule()
+void SettingsDialog::updateCredentialControls()
 {
-    const bool credentials = rbtProxy->isChecked() && chkAuthentification->isChecked();
-    edtUsername->setEnabled(credentials);
-    edtPassword->setEnabled(credentials);
+    const bool credentials = useProxy_->isChecked() && useProxyAuthentication_->isChecked();
+    proxyUserName_->setEnabled(credentials);
+    proxyPassword_->setEnabled(credentials);
 }
 
-void SettingsDialog::ApplyFolderRule()
+void SettingsDialog::updateExportFolderControls()
 {
-    const bool folder = !rbtExportManually->isChecked();
-    edtFolder->setEnabled(folder);
-    btnBrowse->setEnabled(folder);
+    const bool folder = !exportManually_->isChecked();
+    exportFolder_->setEnabled(folder);
+    browseButton_->setEnabled(folder);
 }
 
-void SettingsDialog::rbtNoProxyClick() { ApplyProxyRule(); }
-void SettingsDialog::rbtProxyClick() { ApplyProxyRule(); }
-void SettingsDialog::chkAuthentificationClick() { ApplyCredentialsRule(); }
-void SettingsDialog::rbtExportManuallyClick() { ApplyFolderRule(); }
-void SettingsDialog::rbtExportAutomaticClick() { ApplyFolderRule(); }
-
-void SettingsDialog::btnBrowseClick()
+void SettingsDialog::browseForExportFolder()
 {
-    QString start = edtFolder->text();
+    QString start = exportFolder_->text();
     if (!NamesExistingFolder(start)) {
         try {
             start = QString::fromStdString(GetMyDocumentsFolder());
@@ -230,30 +256,28 @@ void SettingsDialog::btnBrowseClick()
     }
     const QString chosen = chooseFolder_(this, QStringLiteral("Select folder"), start);
     if (!chosen.isEmpty())
-        edtFolder->setText(chosen);
+        exportFolder_->setText(chosen);
 }
 
-void SettingsDialog::btnSaveClick()
+void SettingsDialog::save()
 {
-    if (!NamesExistingFolder(edtFolder->text()) && rbtExportAutomatic->isChecked()) {
+    if (!NamesExistingFolder(exportFolder_->text()) && exportAutomatically_->isChecked()) {
         messages_.Show(QString::fromUtf8(kMissingFolderText), IMessageBox::Warning, IMessageBox::Ok);
         return;
     }
-    settings_.NoProxy = rbtNoProxy->isChecked();
-    settings_.UseProxy = rbtProxy->isChecked();
-    settings_.Authentification = chkAuthentification->isChecked();
-    settings_.Host = edtHost->text().toStdString();
-    settings_.Port = edtPort->text().toStdString();
-    settings_.UserName = edtUsername->text().toStdString();
-    settings_.Password = edtPassword->text().toStdString();
-    settings_.ExportManually = rbtExportManually->isChecked();
-    settings_.ExportAutomatic = rbtExportAutomatic->isChecked();
-    settings_.ExportFolder = edtFolder->text().toStdString();
-    settings_.DelayBetweenAdsMs = spnDelayBetweenAds->value();
+    settings_.NoProxy = noProxy_->isChecked();
+    settings_.UseProxy = useProxy_->isChecked();
+    settings_.Authentification = useProxyAuthentication_->isChecked();
+    settings_.Host = proxyHost_->text().toStdString();
+    settings_.Port = proxyPort_->text().toStdString();
+    settings_.UserName = proxyUserName_->text().toStdString();
+    settings_.Password = proxyPassword_->text().toStdString();
+    settings_.ExportManually = exportManually_->isChecked();
+    settings_.ExportAutomatic = exportAutomatically_->isChecked();
+    settings_.ExportFolder = exportFolder_->text().toStdString();
+    settings_.DelayBetweenAdsMs = delayBetweenAds_->value();
     accept();
 }
-
-void SettingsDialog::btnCancelClick() { reject(); }
 
 void SettingsDialog::showEvent(QShowEvent* event)
 {

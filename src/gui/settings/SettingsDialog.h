@@ -2,6 +2,9 @@
 // The settings dialog: proxy use and credentials on one tab, the export mode
 // and folder on the other. It edits the in-memory record only; writing the
 // file is left to the caller (RunSettingsDialog).
+//
+// The controls are private; each carries an object name, which is how tests
+// and accessibility tools find them.
 
 #include "core/settings/AppSettings.h"
 #include "core/host/WindowHost.h"
@@ -32,33 +35,7 @@ public:
     SettingsDialog(AppSettings& settings, IMessageBox& messages, QWidget* parent = nullptr);
 
     // Replaces the folder dialog (tests answer it).
-    void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
-
-    // The handlers, callable as a click would call them.
-    void rbtNoProxyClick();
-    void rbtProxyClick();
-    void chkAuthentificationClick();
-    void rbtExportManuallyClick();
-    void rbtExportAutomaticClick();
-    void btnBrowseClick();
-    void btnSaveClick();
-    void btnCancelClick();
-
-    QTabWidget* pageControl = nullptr;
-    QRadioButton* rbtNoProxy = nullptr;
-    QRadioButton* rbtProxy = nullptr;
-    QLineEdit* edtHost = nullptr;
-    QLineEdit* edtPort = nullptr;
-    QCheckBox* chkAuthentification = nullptr;
-    QLineEdit* edtUsername = nullptr;
-    QLineEdit* edtPassword = nullptr;
-    QSpinBox* spnDelayBetweenAds = nullptr;
-    QRadioButton* rbtExportManually = nullptr;
-    QRadioButton* rbtExportAutomatic = nullptr;
-    QLineEdit* edtFolder = nullptr;
-    QPushButton* btnBrowse = nullptr;
-    QPushButton* btnSave = nullptr;
-    QPushButton* btnCancel = nullptr;
+    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
 
     static const char* const kMissingFolderText;
 
@@ -66,23 +43,43 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildControls();
-    void FormCreate();
-    void ApplyProxyRule();
-    void ApplyCredentialsRule();
-    void ApplyFolderRule();
+    void buildControls();
+    void loadSettings();
+    // The enabling rules: the proxy fields follow the proxy choice, the
+    // credentials also the authentication box, the folder the export mode.
+    void updateProxyControls();
+    void updateCredentialControls();
+    void updateExportFolderControls();
+    void browseForExportFolder();
+    void save();
     // Loading a value into a check control behaves like the controls the
     // dialog was designed with: a radio button set to true unchecks its group
-    // and runs its click handler, set to false runs nothing; a check box runs
-    // its handler either way.
-    void SetRadio(QRadioButton* radio, QButtonGroup* group, bool checked, void (SettingsDialog::*handler)());
-    void SetCheck(QCheckBox* box, bool checked, void (SettingsDialog::*handler)());
+    // and applies its enabling rule, set to false applies nothing; a check
+    // box applies its rule either way.
+    void loadRadio(QRadioButton* radio, QButtonGroup* group, bool checked, void (SettingsDialog::*rule)());
+    void loadCheck(QCheckBox* box, bool checked, void (SettingsDialog::*rule)());
 
     AppSettings& settings_;
     IMessageBox& messages_;
-    QButtonGroup* proxyGroup_ = nullptr;
-    QButtonGroup* exportGroup_ = nullptr;
     FolderChooser chooseFolder_;
+
+    QTabWidget* pages_ = nullptr;
+    QRadioButton* noProxy_ = nullptr;
+    QRadioButton* useProxy_ = nullptr;
+    QButtonGroup* proxyChoice_ = nullptr;
+    QLineEdit* proxyHost_ = nullptr;
+    QLineEdit* proxyPort_ = nullptr;
+    QCheckBox* useProxyAuthentication_ = nullptr;
+    QLineEdit* proxyUserName_ = nullptr;
+    QLineEdit* proxyPassword_ = nullptr;
+    QSpinBox* delayBetweenAds_ = nullptr;
+    QRadioButton* exportManually_ = nullptr;
+    QRadioButton* exportAutomatically_ = nullptr;
+    QButtonGroup* exportChoice_ = nullptr;
+    QLineEdit* exportFolder_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 // Runs the dialog modally on `settings`; when it closes with Save, writes

@@ -52,86 +52,91 @@ QPixmap ProductPicture()
 AboutDialog::AboutDialog(QWidget* parent, std::function<void(const QString&)> openUrl)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       openUrl_(std::move(openUrl)),
-      Image1_(new QLabel(this)),
-      lblProductName_(new QLabel(this)),
-      lblProductVersion_(new QLabel(this)),
-      memAbout_(new QLabel(this)),
-      lblCopyright1_(new QLabel(this)),
-      lblCopyright2_(new QLabel(this)),
-      editAbout_(new QPushButton(QStringLiteral("Ok"), this))
+      productPicture_(new QLabel(this)),
+      productName_(new QLabel(this)),
+      productVersion_(new QLabel(this)),
+      aboutText_(new QLabel(this)),
+      copyrightNotice_(new QLabel(this)),
+      holderLink_(new QLabel(this)),
+      okButton_(new QPushButton(QStringLiteral("Ok"), this))
 {
-    setObjectName(QStringLiteral("frmAbout"));
-    Image1_->setObjectName(QStringLiteral("Image1"));
-    lblProductName_->setObjectName(QStringLiteral("lblProductName"));
-    lblProductVersion_->setObjectName(QStringLiteral("lblProductVersion"));
-    memAbout_->setObjectName(QStringLiteral("memAbout"));
-    lblCopyright1_->setObjectName(QStringLiteral("lblCopyright1"));
-    lblCopyright2_->setObjectName(QStringLiteral("lblCopyright2"));
-    editAbout_->setObjectName(QStringLiteral("editAbout"));
+    setObjectName(QStringLiteral("aboutDialog"));
+    productPicture_->setObjectName(QStringLiteral("productPicture"));
+    productName_->setObjectName(QStringLiteral("productName"));
+    productVersion_->setObjectName(QStringLiteral("productVersion"));
+    aboutText_->setObjectName(QStringLiteral("aboutText"));
+    copyrightNotice_->setObjectName(QStringLiteral("copyrightNotice"));
+    holderLink_->setObjectName(QStringLiteral("holderLink"));
+    okButton_->setObjectName(QStringLiteral("okButton"));
 
-    Image1_->setPixmap(ProductPicture());
-    Image1_->setAlignment(Qt::AlignCenter);
-    QFont bold = lblProductName_->font();
+    productPicture_->setPixmap(ProductPicture());
+    productPicture_->setAlignment(Qt::AlignCenter);
+    QFont bold = productName_->font();
     bold.setBold(true);
-    lblProductName_->setFont(bold);
-    memAbout_->setWordWrap(true);
-    memAbout_->setTextFormat(Qt::PlainText);
-    memAbout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblCopyright1_->setTextFormat(Qt::PlainText);
-    lblProductName_->setTextFormat(Qt::PlainText);
-    lblProductVersion_->setTextFormat(Qt::PlainText);
-    lblCopyright2_->setTextFormat(Qt::RichText);
-    lblCopyright2_->setCursor(Qt::PointingHandCursor);
-    lblCopyright2_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(lblCopyright2_, &QLabel::linkActivated, this, [this](const QString& url) {
-        if (openUrl_)
-            openUrl_(url);
-        else
-            QDesktopServices::openUrl(QUrl(url));
-    });
+    productName_->setFont(bold);
+    aboutText_->setWordWrap(true);
+    aboutText_->setTextFormat(Qt::PlainText);
+    aboutText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    copyrightNotice_->setTextFormat(Qt::PlainText);
+    productName_->setTextFormat(Qt::PlainText);
+    productVersion_->setTextFormat(Qt::PlainText);
+    holderLink_->setTextFormat(Qt::RichText);
+    holderLink_->setCursor(Qt::PointingHandCursor);
+    holderLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(holderLink_, &QLabel::linkActivated, this, &AboutDialog::openLink);
 
-    auto* left = new QFrame(this);
-    left->setFrameShape(QFrame::StyledPanel);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->addWidget(Image1_, 0, Qt::AlignCenter);
+    auto* picturePanel = new QFrame(this);
+    picturePanel->setObjectName(QStringLiteral("picturePanel"));
+    picturePanel->setFrameShape(QFrame::StyledPanel);
+    auto* pictureLayout = new QVBoxLayout(picturePanel);
+    pictureLayout->addWidget(productPicture_, 0, Qt::AlignCenter);
 
-    auto* right = new QFrame(this);
-    right->setFrameShape(QFrame::StyledPanel);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->addWidget(lblProductName_);
-    rightLayout->addWidget(lblProductVersion_);
-    rightLayout->addWidget(memAbout_, 1);
-    rightLayout->addWidget(lblCopyright1_);
-    rightLayout->addWidget(lblCopyright2_);
+    auto* textPanel = new QFrame(this);
+    textPanel->setObjectName(QStringLiteral("textPanel"));
+    textPanel->setFrameShape(QFrame::StyledPanel);
+    auto* textLayout = new QVBoxLayout(textPanel);
+    textLayout->addWidget(productName_);
+    textLayout->addWidget(productVersion_);
+    textLayout->addWidget(aboutText_, 1);
+    textLayout->addWidget(copyrightNotice_);
+    textLayout->addWidget(holderLink_);
 
     auto* panels = new QHBoxLayout;
-    panels->addWidget(left);
-    panels->addWidget(right, 1);
+    panels->addWidget(picturePanel);
+    panels->addWidget(textPanel, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panels, 1);
-    layout->addWidget(editAbout_, 0, Qt::AlignHCenter);
-    connect(editAbout_, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(okButton_, 0, Qt::AlignHCenter);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    FormCreate();
+    showReleaseValues();
     setFixedSize(520, 340);
 }
 
-void AboutDialog::FormCreate()
+void AboutDialog::openLink(const QString& url)
+{
+    if (openUrl_)
+        openUrl_(url);
+    else
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+void AboutDialog::showReleaseValues()
 {
     setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(ProductName) + QStringLiteral("..."));
-    lblProductName_->setText(QString::fromUtf8(ProductName));
-    lblProductVersion_->setText(QStringLiteral("Product Version: ") + QString::fromUtf8(ProductVersion));
+    productName_->setText(QString::fromUtf8(ProductName));
+    productVersion_->setText(QStringLiteral("Product Version: ") + QString::fromUtf8(ProductVersion));
     // The notice line: its fixed parts around the year and the holder.
-    lblCopyright1_->setText(QStringLiteral("Copyright \u00A9 ") + QString::fromUtf8(NoticeYear)
-                            + QStringLiteral(" ") + QString::fromUtf8(NoticeHolder));
+    copyrightNotice_->setText(QStringLiteral("Copyright \u00A9 ") + QString::fromUtf8(NoticeYear)
+                              + QStringLiteral(" ") + QString::fromUtf8(NoticeHolder));
     const QString url = QString::fromUtf8(NoticeUrl);
-    lblCopyright2_->setText(url.isEmpty()
+    holderLink_->setText(url.isEmpty()
         ? QString()
         : QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
     // The free text keeps its line breaks (CR LF, LF or CR).
     QString text = QString::fromUtf8(AboutText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    memAbout_->setText(text);
+    aboutText_->setText(text);
 }
 
 } // namespace tessaly

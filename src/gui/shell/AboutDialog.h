@@ -1,6 +1,7 @@
 #pragma once
 // The About box: product picture, name, version, free text, notice line and
-// the holder's link.
+// the holder's link. The controls are private and carry object names, by
+// which tests find them.
 
 #include <QDialog>
 #include <QString>
@@ -20,24 +21,18 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr,
                        std::function<void(const QString& url)> openUrl = {});
 
-    QLabel* lblProductName() const { return lblProductName_; }
-    QLabel* lblProductVersion() const { return lblProductVersion_; }
-    QLabel* memAbout() const { return memAbout_; }
-    QLabel* lblCopyright1() const { return lblCopyright1_; }
-    QLabel* lblCopyright2() const { return lblCopyright2_; }
-    QPushButton* editAbout() const { return editAbout_; }
-
 private:
-    void FormCreate();
+    void showReleaseValues();
+    void openLink(const QString& url);
 
     std::function<void(const QString&)> openUrl_;
-    QLabel* Image1_;
-    QLabel* lblProductName_;
-    QLabel* lblProductVersion_;
-    QLabel* memAbout_;
-    QLabel* lblCopyright1_;
-    QLabel* lblCopyright2_;
-    QPushButton* editAbout_;
+    QLabel* productPicture_;
+    QLabel* productName_;
+    QLabel* productVersion_;
+    QLabel* aboutText_;
+    QLabel* copyrightNotice_;
+    QLabel* holderLink_;
+    QPushButton* okButton_;
 };
 
 } // namespace tessaly

@@ -16,41 +16,44 @@ namespace tessaly::updater {
 UpdaterWindow::UpdaterWindow(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent)
     : QWidget(parent),
       runner_(*this, commandLine, updaterDir),
-      memLog_(new QPlainTextEdit(this)),
-      mainGauge_(new QProgressBar(this)),
-      btnStop_(new QPushButton(QStringLiteral("Stop"), this)),
-      btnClose_(new QPushButton(QStringLiteral("Close"), this)),
-      timer1_(new QTimer(this))
+      log_(new QPlainTextEdit(this)),
+      progress_(new QProgressBar(this)),
+      stopButton_(new QPushButton(QStringLiteral("Stop"), this)),
+      closeButton_(new QPushButton(QStringLiteral("Close"), this)),
+      runStarter_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Live Update"));
-    setObjectName(QStringLiteral("TfrmMain"));
-    memLog_->setObjectName(QStringLiteral("memLog"));
-    memLog_->setReadOnly(true);
-    memLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mainGauge_->setObjectName(QStringLiteral("MainGauge"));
-    mainGauge_->setRange(0, 100);
-    mainGauge_->setValue(0);
-    mainGauge_->setTextVisible(true);
-    mainGauge_->setFormat(QStringLiteral("%p%"));
-    btnStop_->setObjectName(QStringLiteral("btnStop"));
-    btnClose_->setObjectName(QStringLiteral("bsSkinButton2"));
+    setObjectName(QStringLiteral("updaterWindow"));
+    log_->setObjectName(QStringLiteral("log"));
+    log_->setReadOnly(true);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(true);
+    progress_->setFormat(QStringLiteral("%p%"));
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    runStarter_->setObjectName(QStringLiteral("runStarter"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Status:"), this));
-    layout->addWidget(memLog_, 1);
-    layout->addWidget(mainGauge_);
+    auto* logCaption = new QLabel(QStringLiteral("Status:"), this);
+    logCaption->setObjectName(QStringLiteral("logCaption"));
+    layout->addWidget(logCaption);
+    layout->addWidget(log_, 1);
+    layout->addWidget(progress_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnStop_);
-    buttons->addWidget(btnClose_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(closeButton_);
     layout->addLayout(buttons);
     resize(420, 300);
 
-    timer1_->setSingleShot(true);
-    timer1_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &UpdaterWindow::Timer1Timer);
-    connect(btnStop_, &QPushButton::clicked, this, &UpdaterWindow::btnStopClick);
-    connect(btnClose_, &QPushButton::clicked, this, &UpdaterWindow::CloseClick);
+    runStarter_->setSingleShot(true);
+    runStarter_->setInterval(100);
+    connect(runStarter_, &QTimer::timeout, this, &UpdaterWindow::runUpdate);
+    connect(stopButton_, &QPushButton::clicked, this, &UpdaterWindow::stop);
+    connect(closeButton_, &QPushButton::clicked, this, &UpdaterWindow::abortAndClose);
 }
 
 UpdaterWindow::~UpdaterWindow() = default;
@@ -61,9 +64,14 @@ void UpdaterWindow::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
+    onFirstShow();
+}
+
+void UpdaterWindow::onFirstShow()
+{
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    timer1_->start();
+    runStarter_->start();
 }
 
 void UpdaterWindow::closeEvent(QCloseEvent* event)
@@ -73,19 +81,19 @@ void UpdaterWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void UpdaterWindow::Timer1Timer()
+void UpdaterWindow::runUpdate()
 {
-    timer1_->stop();
+    runStarter_->stop();
     runner_.Run();
-    emit Timer1Done();
+    emit updateRunDone();
 }
 
-void UpdaterWindow::btnStopClick()
+void UpdaterWindow::stop()
 {
     runner_.Stop();
 }
 
-void UpdaterWindow::CloseClick()
+void UpdaterWindow::abortAndClose()
 {
     runner_.Abort();
     close();
@@ -93,18 +101,18 @@ void UpdaterWindow::CloseClick()
 
 void UpdaterWindow::AddLogLine(const QString& line)
 {
-    memLog_->appendPlainText(line);
+    log_->appendPlainText(line);
 }
 
 void UpdaterWindow::SetGauge(qint64 value, qint64 maximum)
 {
     const int percent = maximum > 0 ? int(qBound(qint64(0), value * 100 / maximum, qint64(100))) : 0;
-    mainGauge_->setValue(percent);
+    progress_->setValue(percent);
 }
 
 void UpdaterWindow::SetStopEnabled(bool enabled)
 {
-    btnStop_->setEnabled(enabled);
+    stopButton_->setEnabled(enabled);
 }
 
 void UpdaterWindow::CloseWindow()

@@ -1,12 +1,12 @@
 #pragma once
 // The Updater's window, "Live Update": a log, a gauge, Stop and Close. The
-// work is UpdateRunner's; the window only shows it.
+// work is UpdateRunner's; the window only shows it. The controls are private
+// and carry object names, by which tests find them.
 
 #include "core/updater/UpdateRunner.h"
 
 #include <QWidget>
 
-class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -20,12 +20,6 @@ public:
     UpdaterWindow(const CommandLine& commandLine, const QString& updaterDir, QWidget* parent = nullptr);
     ~UpdaterWindow() override;
 
-    UpdateRunner& Runner() { return runner_; }
-    QPlainTextEdit* memLog() const { return memLog_; }
-    QProgressBar* MainGauge() const { return mainGauge_; }
-    QPushButton* btnStop() const { return btnStop_; }
-    QPushButton* btnClose() const { return btnClose_; }
-
     // IUpdateView
     void AddLogLine(const QString& line) override;
     void SetGauge(qint64 value, qint64 maximum) override;
@@ -33,24 +27,28 @@ public:
     void CloseWindow() override;
 
 signals:
-    // The first timer tick has done its work (whether or not a run took place).
-    void Timer1Done();
+    // The update run started on first show has returned (whether or not it
+    // got as far as the network).
+    void updateRunDone();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Timer1Timer();
-    void btnStopClick();
-    void CloseClick();
+    void onFirstShow();
+    void runUpdate();
+    void stop();
+    void abortAndClose();
 
     UpdateRunner runner_;
-    QPlainTextEdit* memLog_;
-    QProgressBar* mainGauge_;
-    QPushButton* btnStop_;
-    QPushButton* btnClose_;
-    QTimer* timer1_;
+    QPlainTextEdit* log_;
+    QProgressBar* progress_;
+    QPushButton* stopButton_;
+    QPushButton* closeButton_;
+    // Starts the run a moment after the window is first shown, so that it is
+    // on screen before the first fetch.
+    QTimer* runStarter_;
     bool shown_ = false;
 };
 
