@@ -47,6 +47,8 @@ TARGETS=("$@")
 seed() {
   local corpus="$1" target="$2"
   [ -z "$(ls -A "$corpus" 2>/dev/null)" ] || return 0
+  # The seeds the test suite replays (fuzz/corpus/<target>/), then more.
+  if [ -d "$ROOT/fuzz/corpus/$target" ]; then cp "$ROOT/fuzz/corpus/$target"/* "$corpus/"; fi
   case "$target" in
     fuzz_listing_*|fuzz_details_*|fuzz_rewriter|fuzz_contacts|fuzz_markup)
       local page

@@ -366,21 +366,21 @@ TEST_F(ResultsCommandsTest, OpenDetailsOpensOnlyTheTopmostSelectedRow)
         opened.push_back(url);
         return true;
     };
-    FakeMessageBox messages;
-    OpenDetails(model, selection, messages, opener);
+    FakeMessageBox box;
+    OpenDetails(model, selection, box, opener);
     EXPECT_TRUE(opened.empty());
 
     SelectRows({3});
     SelectRows({1});  // selected later, but higher up
     SelectRows({4});
-    OpenDetails(model, selection, messages, opener);
+    OpenDetails(model, selection, box, opener);
     EXPECT_EQ(opened, std::vector<std::string>{Url(1)});
 
     // Errors of the opener are dropped.
-    EXPECT_NO_THROW(OpenDetails(model, selection, messages, [](const std::string&) -> bool {
+    EXPECT_NO_THROW(OpenDetails(model, selection, box, [](const std::string&) -> bool {
         throw std::runtime_error("no browser");
     }));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(box.shown.empty());
 }
 
 // A row's address is whatever the harvested page said.
@@ -396,26 +396,26 @@ TEST_F(ResultsCommandsTest, OpenDetailsRefusesAnAddressThatIsNotHttpWithAWarning
         model.AddRow(Lead(address));
         SelectRows({0});
         std::vector<std::string> opened;
-        FakeMessageBox messages;
-        OpenDetails(model, selection, messages, [&](const std::string& url) {
+        FakeMessageBox box;
+        OpenDetails(model, selection, box, [&](const std::string& url) {
             opened.push_back(url);
             return true;
         });
         EXPECT_TRUE(opened.empty());
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, "Only http and https addresses can be opened: " + QString::fromUtf8(address));
-        EXPECT_EQ(messages.shown[0].kind, IMessageBox::Warning);
-        EXPECT_EQ(messages.shown[0].buttons, IMessageBox::Ok);
+        ASSERT_EQ(box.shown.size(), 1u);
+        EXPECT_EQ(box.shown[0].text, "Only http and https addresses can be opened: " + QString::fromUtf8(address));
+        EXPECT_EQ(box.shown[0].kind, IMessageBox::Warning);
+        EXPECT_EQ(box.shown[0].buttons, IMessageBox::Ok);
     }
 
     // An address of a megabyte is named cut, as the list shows it.
     model.Clear();
     model.AddRow(Lead("javascript:" + std::string(1 << 20, 'x')));
     SelectRows({0});
-    FakeMessageBox messages;
-    OpenDetails(model, selection, messages, [](const std::string&) { return true; });
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Only http and https addresses can be opened: javascript:" +
+    FakeMessageBox box;
+    OpenDetails(model, selection, box, [](const std::string&) { return true; });
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Only http and https addresses can be opened: javascript:" +
                                           QString(1000 - 11, 'x') + QChar(0x2026));
 }
 
@@ -425,20 +425,20 @@ TEST_F(ResultsCommandsTest, OpenDetailsStartsTheBrowserForWebAddressesOnly)
 {
     FakeBrowser browser;
     ASSERT_TRUE(browser.IsValid());
-    FakeMessageBox messages;
+    FakeMessageBox box;
     const auto openRow = [&](const std::string& address) {
         model.Clear();
         model.AddRow(Lead(address));
         SelectRows({0});
-        OpenDetails(model, selection, messages, [](const std::string& url) { return OpenUrlInBrowser(url); });
+        OpenDetails(model, selection, box, [](const std::string& url) { return OpenUrlInBrowser(url); });
     };
     for (const char* address : kHostileAddresses)
         openRow(address);
-    EXPECT_EQ(messages.shown.size(), std::size(kHostileAddresses));
+    EXPECT_EQ(box.shown.size(), std::size(kHostileAddresses));
     const std::string web[] = {"HTTPS://ads.example/a b?x=\"1\"&y=2", "http://ads.example/-help"};
     for (const std::string& address : web)
         openRow(address);
-    EXPECT_EQ(messages.shown.size(), std::size(kHostileAddresses));
+    EXPECT_EQ(box.shown.size(), std::size(kHostileAddresses));
     // Starts are detached: one that should not have happened would show up
     // by the time the later ones have.
     EXPECT_EQ(browser.AwaitStarts(2), (std::vector<FakeBrowser::Args>{{web[0]}, {web[1]}}));

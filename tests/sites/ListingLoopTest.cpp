@@ -269,6 +269,6 @@ TEST(ListingLoopDateTest, UnreadableDateIsKeptAndTheWalkGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSites, ListingLoopTest, ::testing::ValuesIn(kSites),
-                         [](const auto& info) { return std::string(info.param.key); });
+                         [](const auto& test) { return std::string(test.param.key); });
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_P(SitesGoldenTest, ParseMatchesTheExpectedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, SitesGoldenTest, ::testing::ValuesIn(FindGoldenCases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.Name(); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& test) { return test.param.Name(); });
 
 // Every site has golden files of both kinds, and every data folder is a
 // site: a new site cannot come without them, a renamed one cannot leave a

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"NextSearchStartsAfterMatch", "a@b.c@d.e", "a@b.c"},
         ContactCase{"DecodedAt", "mary&#64;mail.com", ""},
         ContactCase{"NonAsciiBytesEndTheRuns", "\xC3\xA9mile@cafe.fr, x\xC3\xA9@mail.it", "mile@cafe.fr"}),
-    [](const ::testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContactCase>& test) { return std::string(test.param.name); });
 
 class PhoneCases : public ::testing::TestWithParam<ContactCase> {};
 TEST_P(PhoneCases, Extracts) { EXPECT_EQ(ExtractPhones(GetParam().text), GetParam().expected); }
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"TwoNumbers", "Tel 333-1234567, fax 02 98765432", "333-1234567,98765432"},
         ContactCase{"UnclosedParenthesis", "(5551234567", "5551234567"},
         ContactCase{"PlusWithoutDigit", "+ 5551234", "5551234"}),
-    [](const ::testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ContactCase>& test) { return std::string(test.param.name); });
 
 // ---- the hand matchers against the regex engine --------------------------------
 

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // '@' (64) and '`' (96) are 32 apart like 'A'/'a' but are not letters.
         CutCase{"NonLettersDoNotFold", "[x]{y}`z`", "{", "`", "y}", "`z`"},
         CutCase{"AtIsNotBacktick", "a`b@c", "@", "c", "", "c"}),
-    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CutCase>& test) { return std::string(test.param.name); });
 
 TEST(ExtractBetween, EndMarkerStaysAtHeadForTheNextCall)
 {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"KeepsTextAfterNul", std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
         TextCase{"SpaceBeforeNulKept", std::string("ab \0cd", 6), std::string("ab \0cd", 6)},
         TextCase{"Utf8Untouched", "caf\xC3\xA9 <b>cr\xC3\xA8me</b>", "caf\xC3\xA9" "cr\xC3\xA8me"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
 // ---- DecodeNumericEntities ---------------------------------------------------
 
