@@ -1,6 +1,13 @@
 // The main window on a virtual display: start-up state, the interval rules,
 // and a harvest through the real browser against pages served on loopback.
+#include "gui/browser/BrowserView.h"
+#include "gui/shell/DateField.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/ResultsPanel.h"
+#include "gui/shell/RunBar.h"
+#include "gui/shell/StatusPanel.h"
+#include "gui/shell/UpdatePacer.h"
+#include "WindowControls.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
@@ -24,9 +31,14 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using tessaly::testing::ChooseInterval;
+using tessaly::testing::Find;
 using tessaly::testing::TestClock;
 using tessaly::testing::WaitFor;
 
@@ -92,26 +104,26 @@ TEST_F(MainWindowTest, StartsWithTheDocumentedState)
     MainWindow window(TestClock());
     window.show();
     EXPECT_EQ(window.windowTitle(), "Tessaly 2.02");
-    EXPECT_EQ(window.cbxSite->currentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>(window, "siteList")->currentIndex(), 0);
     // One entry per registered site, in registry order; the four sites keep
     // their texts and places.
-    ASSERT_EQ(window.cbxSite->count(), SiteRegistry::Count());
+    ASSERT_EQ(Find<QComboBox>(window, "siteList")->count(), SiteRegistry::Count());
     for (int i = 0; i < SiteRegistry::Count(); ++i)
-        EXPECT_EQ(window.cbxSite->itemText(i), QString::fromUtf8(SiteRegistry::At(i)->HomeEntry()));
+        EXPECT_EQ(Find<QComboBox>(window, "siteList")->itemText(i), QString::fromUtf8(SiteRegistry::At(i)->HomeEntry()));
     const QStringList sites = {"http://www.craigslist.org (International)", "http://www.backpage.com (International)",
                                "http://www.kijiji.it (Italy)", "http://www.bakeca.it (Italy)"};
     for (int i = 0; i < sites.size(); ++i)
-        EXPECT_EQ(window.cbxSite->itemText(i), sites[i]);
-    EXPECT_EQ(window.cbxInterval->currentText(), "Today");
-    EXPECT_FALSE(window.edtStart->isEnabled());
-    EXPECT_FALSE(window.edtEnd->isEnabled());
-    EXPECT_TRUE(window.edtStart->IsEmpty());
-    EXPECT_EQ(window.StartDate(), TestClock().Today());
-    EXPECT_EQ(window.spExported->text(), "0 exported items");
-    EXPECT_EQ(window.panSecondary->text(), "0 items");
-    EXPECT_EQ(window.stMode->text(), "Mode: Manual Export");
-    EXPECT_EQ(window.MainGauge->value(), 0);
-    EXPECT_EQ(window.btnBrowserFoward->toolTip(), "Go Forward");
+        EXPECT_EQ(Find<QComboBox>(window, "siteList")->itemText(i), sites[i]);
+    EXPECT_EQ(Find<QComboBox>(window, "intervalList")->currentText(), "Today");
+    EXPECT_FALSE(Find<DateField>(window, "startDate")->isEnabled());
+    EXPECT_FALSE(Find<DateField>(window, "endDate")->isEnabled());
+    EXPECT_TRUE(Find<DateField>(window, "startDate")->isEmpty());
+    EXPECT_EQ(Find<RunBar>(window, "runBar")->startDate(), TestClock().Today());
+    EXPECT_EQ(Find<QLabel>(window, "exportedCount")->text(), "0 exported items");
+    EXPECT_EQ(Find<QLabel>(window, "itemCount")->text(), "0 items");
+    EXPECT_EQ(Find<QLabel>(window, "exportMode")->text(), "Mode: Manual Export");
+    EXPECT_EQ(Find<QProgressBar>(window, "progress")->value(), 0);
+    EXPECT_EQ(Find<QToolButton>(window, "browserForward")->toolTip(), "Go Forward");
 }
 
 // Every visible control lies inside its parent, overlaps no sibling, and is
@@ -153,6 +165,185 @@ TEST_F(MainWindowTest, LayoutAtTheDesignSizeHasNoOverlapsAndIsSavedAsAScreenshot
     EXPECT_TRUE(window.grab().save(dir + "/main-window.png"));
 }
 
+// Tab goes through the controls in the order they are laid out.
+TEST_F(MainWindowTest, TabGoesThroughTheControlsInLayoutOrder)
+{
+    MainWindow window(TestClock());
+    window.show();
+    const QStringList expected = {"siteList",     "intervalList",    "startHarvest",   "stopHarvest",
+                                  "openSettings", "checkForUpdates", "showAbout",      "browserHome",
+                                  "browserBack",  "browserForward",  "browserStop",    "browserReload",
+                                  "address",      "go",              "resultsView",    "selectAll",
+                                  "clearSelection", "deleteSelected", "deleteAll",     "exportResults",
+                                  "openDetails"};
+    QStringList chain;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if (!w->objectName().isEmpty() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            expected.contains(w->objectName()))
+            chain << w->objectName();
+    EXPECT_EQ(chain, expected);
+}
+
+// Paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+LeadRecord Lead(int i)
+{
+    const std::string n = std::to_string(i);
+    return {"cat", "loc", "Item " + n, "desc", "a" + n + "@example.com", "555", "2024-01-01",
+            "http://example.com/" + n};
+}
+
+// A burst of what a run tells the status bar reaches the screen as one
+// change, the latest value of each panel winning; nothing is shown before
+// the pacer is due.
+TEST_F(MainWindowTest, TheStatusBarShowsABurstOnceWithTheLatestValues)
+{
+    UpdatePacer pacer;
+    StatusPanel status(pacer);
+    status.resize(1000, 30);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QTest::qWait(100);
+    auto* text = Find<QLabel>(status, "mainStatus");
+    auto* gauge = Find<QProgressBar>(status, "progress");
+    PaintCounter textPaints(text);
+    PaintCounter gaugePaints(gauge);
+    for (int i = 1; i <= 200; ++i) {
+        status.setMainStatus(QStringLiteral("Getting url: %1").arg(i));
+        status.setGaugeMaximum(1000);
+        status.setGaugeValue(i);
+        status.setItemsText(QStringLiteral("%1 items").arg(i));
+        status.setExportedText(QStringLiteral("%1 exported items").arg(i));
+    }
+    EXPECT_EQ(status.gaugeMaximum(), 1000);  // what the fetcher reads back
+    EXPECT_EQ(text->text(), "");
+    EXPECT_EQ(gauge->value(), 0);
+    EXPECT_TRUE(pacer.isPending());
+    QTest::qWait(4 * UpdatePacer::kIntervalMs);
+    EXPECT_EQ(text->text(), "Getting url: 200");
+    EXPECT_EQ(gauge->maximum(), 1000);
+    EXPECT_EQ(gauge->value(), 200);
+    EXPECT_EQ(Find<QLabel>(status, "itemCount")->text(), "200 items");
+    EXPECT_EQ(Find<QLabel>(status, "exportedCount")->text(), "200 exported items");
+    EXPECT_LE(textPaints.paints, 2);
+    EXPECT_LE(gaugePaints.paints, 2);
+    EXPECT_GE(textPaints.paints, 1);
+}
+
+// The gauge held back keeps QProgressBar's rules, so what shows after the
+// flush is what the same calls made on the widget would show.
+TEST_F(MainWindowTest, TheGaugeHeldBackEndsAsTheWidgetWould)
+{
+    struct Step {
+        bool maximum;
+        int number;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{true, 5000}, {false, 4000}, {true, 100}},  // a maximum below the value empties it
+        {{true, 0}, {false, 7}},                     // busy: any value is taken
+        {{true, 100}, {false, 300}},                 // beyond the maximum: ignored
+        {{true, 100}, {false, 40}, {true, 40}, {false, 20}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        UpdatePacer pacer;
+        StatusPanel status(pacer);
+        QProgressBar reference;
+        reference.setRange(0, 100);
+        reference.setValue(0);
+        for (const Step& step : cases[i]) {
+            if (step.maximum) {
+                status.setGaugeMaximum(step.number);
+                reference.setMaximum(step.number);
+            } else {
+                status.setGaugeValue(step.number);
+                reference.setValue(step.number);
+            }
+        }
+        pacer.flushNow();
+        auto* gauge = Find<QProgressBar>(status, "progress");
+        EXPECT_EQ(gauge->minimum(), reference.minimum()) << i;
+        EXPECT_EQ(gauge->maximum(), reference.maximum()) << i;
+        EXPECT_EQ(gauge->value(), reference.value()) << i;
+    }
+}
+
+// Rows handed over in a burst go into the list as one insertion, in order.
+TEST_F(MainWindowTest, RowsInABurstGoIntoTheListAsOneInsertion)
+{
+    UpdatePacer pacer;
+    ResultsPanel panel(pacer);
+    ResultsModel& model = panel.model();
+    std::vector<std::pair<int, int>> inserts;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserts.emplace_back(first, last); });
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_EQ(panel.appendRow(Lead(i)), i);
+    EXPECT_EQ(model.Count(), 0);
+    QTest::qWait(4 * UpdatePacer::kIntervalMs);
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0], std::make_pair(0, 49));
+    ASSERT_EQ(model.Count(), 50);
+    EXPECT_EQ(model.Row(0).Headline, "Item 1");
+    EXPECT_EQ(model.Row(49).Headline, "Item 50");
+    EXPECT_EQ(panel.appendRow(Lead(51)), 51);
+}
+
+// Rows still held back when a list command runs are part of what it reads:
+// Delete All leaves none behind to show up later, Export writes them.
+TEST_F(MainWindowTest, ListCommandsReadTheRowsHeldBack)
+{
+    struct Case {
+        const char* what;
+        const char* button;
+        int rowsAfter;
+    };
+    const Case cases[] = {{"Delete All", "deleteAll", 0}, {"Export Results", "exportResults", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow window(TestClock());
+        window.show();
+        QTest::qWait(200);
+        for (int i = 1; i <= 3; ++i) {
+            HarvestedAd ad;
+            ad.record = Lead(i);
+            ad.fate = LeadFate::Row;
+            emit window.engine().adHarvested(ad, RunCounts());
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath("leads.csv");
+        MessageBox::SetNextAnswer(IMessageBox::AnswerOk);
+        QTimer::singleShot(0, &window, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        Find<QPushButton>(window, c.button)->click();
+        QTest::qWait(4 * UpdatePacer::kIntervalMs);
+        EXPECT_EQ(window.results().Count(), c.rowsAfter);
+        EXPECT_EQ(Find<QLabel>(window, "itemCount")->text(), QStringLiteral("%1 items").arg(c.rowsAfter));
+        if (c.rowsAfter > 0) {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll().count("\r\n"), 1 + c.rowsAfter);
+            EXPECT_EQ(Find<QLabel>(window, "exportedCount")->text(), "3 exported items");
+        }
+        MessageBox::TakeShownTexts();
+    }
+}
+
 TEST_F(MainWindowTest, SiteHomeUrlTakesTheTextBeforeTheParenthesis)
 {
     EXPECT_EQ(SiteHomeUrl("http://www.kijiji.it (Italy)"), "http://www.kijiji.it");
@@ -172,21 +363,18 @@ TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
     const Case cases[] = {{1, today.addDays(-7), false}, {2, today.addDays(-30), false}, {3, today, true},
                           {0, today, false}};
     for (const Case& c : cases) {
-        window.cbxInterval->setCurrentIndex(c.index);
-        window.cbxIntervalChange();
-        EXPECT_EQ(window.edtStart->date(), c.start) << c.index;
-        EXPECT_EQ(window.edtStart->isEnabled(), c.enabled) << c.index;
-        EXPECT_EQ(window.edtEnd->isEnabled(), c.enabled) << c.index;
+        ChooseInterval(window, c.index);
+        EXPECT_EQ(Find<DateField>(window, "startDate")->date(), c.start) << c.index;
+        EXPECT_EQ(Find<DateField>(window, "startDate")->isEnabled(), c.enabled) << c.index;
+        EXPECT_EQ(Find<DateField>(window, "endDate")->isEnabled(), c.enabled) << c.index;
     }
 
     // An end date entered under "Custom Interval" survives a switch to "Today".
-    window.cbxInterval->setCurrentIndex(3);
-    window.cbxIntervalChange();
-    window.edtEnd->SetDate(today.addDays(-2));
-    window.cbxInterval->setCurrentIndex(0);
-    window.cbxIntervalChange();
-    EXPECT_EQ(window.EndDate(), today.addDays(-2));
-    EXPECT_FALSE(window.edtEnd->isEnabled());
+    ChooseInterval(window, 3);
+    Find<DateField>(window, "endDate")->setDate(today.addDays(-2));
+    ChooseInterval(window, 0);
+    EXPECT_EQ(Find<RunBar>(window, "runBar")->endDate(), today.addDays(-2));
+    EXPECT_FALSE(Find<DateField>(window, "endDate")->isEnabled());
 }
 
 std::string Iso(const QDate& date)
@@ -207,10 +395,9 @@ TEST_F(MainWindowTest, AnEmptyDateFieldOpensItsCalendarAtToday)
 {
     MainWindow window(TestClock());
     window.show();
-    window.cbxInterval->setCurrentIndex(3);
-    window.cbxIntervalChange();
-    DateField* field = window.edtEnd;
-    ASSERT_TRUE(field->IsEmpty());
+    ChooseInterval(window, 3);
+    DateField* field = Find<DateField>(window, "endDate");
+    ASSERT_TRUE(field->isEmpty());
     const QDate today = TestClock().Today();
 
     QCalendarWidget* calendar = OpenCalendar(field);
@@ -218,18 +405,18 @@ TEST_F(MainWindowTest, AnEmptyDateFieldOpensItsCalendarAtToday)
     EXPECT_EQ(Iso(calendar->selectedDate()), Iso(today));
     EXPECT_EQ(calendar->yearShown(), today.year());
     EXPECT_EQ(calendar->monthShown(), today.month());
-    EXPECT_TRUE(field->IsEmpty());  // shown, not picked
+    EXPECT_TRUE(field->isEmpty());  // shown, not picked
     calendar->window()->close();
-    EXPECT_TRUE(field->IsEmpty());
+    EXPECT_TRUE(field->isEmpty());
 
     // Enter picks the day shown.
     ASSERT_NE(OpenCalendar(field), nullptr);
     QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_Return);
-    EXPECT_FALSE(field->IsEmpty());
+    EXPECT_FALSE(field->isEmpty());
     EXPECT_EQ(Iso(field->date()), Iso(today));
 
     // A field with a date opens at that date.
-    field->SetDate(QDate(2020, 3, 15));
+    field->setDate(QDate(2020, 3, 15));
     ASSERT_NE(OpenCalendar(field), nullptr);
     EXPECT_EQ(Iso(calendar->selectedDate()), "2020-03-15");
     EXPECT_EQ(calendar->monthShown(), 3);
@@ -243,11 +430,10 @@ TEST_F(MainWindowTest, StopLeavesAnEmptyGauge)
 {
     MainWindow window(TestClock());
     for (const int maximum : {0, 5000}) {
-        window.SetGaugeMaximum(maximum);
-        window.SetGaugeValue(maximum);
-        window.btnStop->click();
-        EXPECT_GT(window.MainGauge->maximum(), 0) << maximum;
-        EXPECT_EQ(window.MainGauge->value(), 0) << maximum;
+        emit window.engine().transferProgress(maximum, maximum);
+        Find<QPushButton>(window, "stopHarvest")->click();
+        EXPECT_GT(Find<QProgressBar>(window, "progress")->maximum(), 0) << maximum;
+        EXPECT_EQ(Find<QProgressBar>(window, "progress")->value(), 0) << maximum;
     }
 }
 
@@ -266,20 +452,20 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
 
     MainWindow window(TestClock());
     window.show();
-    window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-    window.btnGoClick();
-    window.btnGetData->click();
-    ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }))
-        << window.MainStatusPanel->text().toStdString();
-    EXPECT_FALSE(window.Session().Running);
-    ASSERT_EQ(window.Results().Count(), 3);
-    const LeadRecord& first = window.Results().Row(0);
+    Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+    Find<QPushButton>(window, "go")->click();
+    Find<QPushButton>(window, "startHarvest")->click();
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }))
+        << Find<QLabel>(window, "mainStatus")->text().toStdString();
+    EXPECT_FALSE(window.session().Running);
+    ASSERT_EQ(window.results().Count(), 3);
+    const LeadRecord& first = window.results().Row(0);
     EXPECT_EQ(first.Headline, "Item 1");
     EXPECT_EQ(first.Emails, "seller1@example.com");
     EXPECT_EQ(first.Phones, "555-123-4561");
     EXPECT_EQ(first.DetailsUrl, base.toStdString() + "/details/1.html");
-    EXPECT_EQ(window.panSecondary->text(), "3 items");
-    EXPECT_EQ(window.MainGauge->value(), 0);
+    EXPECT_EQ(Find<QLabel>(window, "itemCount")->text(), "3 items");
+    EXPECT_EQ(Find<QProgressBar>(window, "progress")->value(), 0);
 }
 
 TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageBox)
@@ -300,18 +486,18 @@ TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageB
     MainWindow window(TestClock());
     window.show();
     MessageBox::TakeShownTexts();
-    window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-    window.btnGoClick();
-    window.btnGetData->click();
+    Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+    Find<QPushButton>(window, "go")->click();
+    Find<QPushButton>(window, "startHarvest")->click();
     const QString completed = QString::fromUtf8(kRunCompletedText) +
                               " (1 ad with an unreadable date was kept undated.)";
-    ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == completed; }))
-        << window.MainStatusPanel->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == completed; }))
+        << Find<QLabel>(window, "mainStatus")->text().toStdString();
     EXPECT_TRUE(MessageBox::TakeShownTexts().isEmpty());
-    ASSERT_EQ(window.Results().Count(), 3);
-    EXPECT_EQ(window.Results().Row(1).DatePosted, "yesterday afternoon");
-    EXPECT_EQ(window.Results().Row(2).Headline, "Item 3");
-    EXPECT_NE(window.Results().Row(2).DatePosted, "yesterday afternoon");
+    ASSERT_EQ(window.results().Count(), 3);
+    EXPECT_EQ(window.results().Row(1).DatePosted, "yesterday afternoon");
+    EXPECT_EQ(window.results().Row(2).Headline, "Item 3");
+    EXPECT_NE(window.results().Row(2).DatePosted, "yesterday afternoon");
 }
 
 // Next-page links that lead back to a page of the run end it as its last
@@ -347,15 +533,15 @@ TEST_F(MainWindowTest, ARunLoadsEachListingPageOnce)
 
         MainWindow window(TestClock());
         window.show();
-        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-        window.btnGoClick();
-        window.btnGetData->click();
-        ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 20000))
-            << window.MainStatusPanel->text().toStdString();
+        Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+        Find<QPushButton>(window, "go")->click();
+        Find<QPushButton>(window, "startHarvest")->click();
+        ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }, 20000))
+            << Find<QLabel>(window, "mainStatus")->text().toStdString();
         EXPECT_EQ(RequestsFor(server, "/sss/index.html"), 1);
         EXPECT_LE(RequestsFor(server, "/sss/index100.html"), 1);
         EXPECT_EQ(RequestsFor(server, "/sss/index200.html"), 0);
-        EXPECT_EQ(window.Results().Count(), c.page2Ads);
+        EXPECT_EQ(window.results().Count(), c.page2Ads);
     }
 }
 
@@ -389,39 +575,39 @@ TEST_F(MainWindowTest, StopBeforeTheNextPageKeepsTheBrowserFromIt)
         bool stopped = false;
         auto stop = [&] {
             stopped = true;
-            window.btnStop->click();
+            Find<QPushButton>(window, "stopHarvest")->click();
         };
         // The blank page's address arrives while BlankAndWait waits for it;
         // its load ends that wait, and the pause follows.
-        QObject::connect(window.EmbeddedWB1, &QWebEngineView::urlChanged, &window, [&](const QUrl& url) {
+        QObject::connect(Find<BrowserView>(window, "browser"), &QWebEngineView::urlChanged, &window, [&](const QUrl& url) {
             if (armed && c.moment == OnTheBlankPage && url == QUrl("about:blank")) {
                 armed = false;
                 stop();
             }
         });
-        QObject::connect(window.EmbeddedWB1, &QWebEngineView::loadFinished, &window, [&](bool) {
-            if (armed && c.moment == InThePause && window.EmbeddedWB1->url() == QUrl("about:blank")) {
+        QObject::connect(Find<BrowserView>(window, "browser"), &QWebEngineView::loadFinished, &window, [&](bool) {
+            if (armed && c.moment == InThePause && Find<BrowserView>(window, "browser")->url() == QUrl("about:blank")) {
                 armed = false;
                 QTimer::singleShot(300, &window, stop);
             }
         });
-        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-        window.btnGoClick();
-        window.btnGetData->click();
+        Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+        Find<QPushButton>(window, "go")->click();
+        Find<QPushButton>(window, "startHarvest")->click();
         ASSERT_TRUE(WaitFor([&] { return stopped; }, 20000));
         // Longer than the pause, the navigation after it and a tick.
         QTest::qWait(2500);
         EXPECT_EQ(RequestsFor(server, "/sss/index100.html"), 0);
-        EXPECT_FALSE(window.Session().Running);
-        EXPECT_FALSE(window.Controller().TickTimer().isActive());
-        EXPECT_FALSE(window.MainStatusPanel->text().startsWith("Getting url: "));
-        EXPECT_NE(window.MainStatusPanel->text(), kRunCompletedText);
+        EXPECT_FALSE(window.session().Running);
+        EXPECT_FALSE(window.engine().IsPolling());
+        EXPECT_FALSE(Find<QLabel>(window, "mainStatus")->text().startsWith("Getting url: "));
+        EXPECT_NE(Find<QLabel>(window, "mainStatus")->text(), kRunCompletedText);
 
-        window.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-        window.btnGoClick();
-        window.btnGetData->click();
-        ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 20000))
-            << window.MainStatusPanel->text().toStdString();
+        Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+        Find<QPushButton>(window, "go")->click();
+        Find<QPushButton>(window, "startHarvest")->click();
+        ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }, 20000))
+            << Find<QLabel>(window, "mainStatus")->text().toStdString();
         EXPECT_EQ(RequestsFor(server, "/sss/index100.html"), 1);
     }
 }
@@ -452,9 +638,9 @@ TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
 
         MainWindow window(TestClock());
         window.show();
-        window.edtAddress->setText(QString::fromUtf8(server.BaseUrl() + "/sss/index.html"));
-        window.btnGoClick();
-        window.btnGetData->click();
+        Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(server.BaseUrl() + "/sss/index.html"));
+        Find<QPushButton>(window, "go")->click();
+        Find<QPushButton>(window, "startHarvest")->click();
 
         // The probe runs in whichever event loop is running, the page read's
         // included; a tick is on while the run's timer is off.
@@ -464,30 +650,30 @@ TEST_F(MainWindowTest, StopEndsThePollingOfAPageThatNeverCompletes)
         QTimer probe;
         probe.setInterval(5);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (stopped || !window.Session().Running)
+            if (stopped || !window.session().Running)
                 return;
             if (polls < 2) {
-                if (window.MainStatusPanel->text().isEmpty()) {
+                if (Find<QLabel>(window, "mainStatus")->text().isEmpty()) {
                     ++polls;
-                    window.MainStatusPanel->setText(QStringLiteral("polled"));
+                    Find<QLabel>(window, "mainStatus")->setText(QStringLiteral("polled"));
                 }
                 return;
             }
-            const bool inTick = !window.Controller().TickTimer().isActive();
+            const bool inTick = !window.engine().IsPolling();
             if (inTick != c.duringTheRead)
                 return;
             stopped = true;
             requestsAtStop = RequestsBesidesTheIcon(server);
-            window.btnStop->click();
-            window.MainStatusPanel->setText(QStringLiteral("stopped"));
+            Find<QPushButton>(window, "stopHarvest")->click();
+            Find<QLabel>(window, "mainStatus")->setText(QStringLiteral("stopped"));
         });
         probe.start();
         ASSERT_TRUE(WaitFor([&] { return stopped; }, 30000));
         probe.stop();
         QTest::qWait(3000);
-        EXPECT_EQ(window.MainStatusPanel->text(), "stopped");
-        EXPECT_FALSE(window.Controller().TickTimer().isActive());
-        EXPECT_FALSE(window.Session().Running);
+        EXPECT_EQ(Find<QLabel>(window, "mainStatus")->text(), "stopped");
+        EXPECT_FALSE(window.engine().IsPolling());
+        EXPECT_FALSE(window.session().Running);
         EXPECT_EQ(RequestsBesidesTheIcon(server), requestsAtStop);
     }
 }
@@ -507,7 +693,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
         // loop like a real click.
         QTimer::singleShot(300, window, [&] {
             completedAtStop = server.CompletedResponses();
-            window->btnStop->click();
+            Find<QPushButton>(*window, "stopHarvest")->click();
         });
         HttpResponse slow = HttpResponse::Text(200, QByteArray(200000, 'x'));
         slow.chunkSize = 100;
@@ -520,23 +706,23 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     MainWindow mainWindow;
     window = &mainWindow;
     mainWindow.show();
-    mainWindow.edtAddress->setText(QString::fromUtf8(base + "/sss/index.html"));
-    mainWindow.btnGoClick();
-    mainWindow.btnGetData->click();
-    ASSERT_TRUE(WaitFor([&] { return mainWindow.MainStatusPanel->text() == HttpFetcher::kProcessAbortedText; }, 20000))
-        << mainWindow.MainStatusPanel->text().toStdString();
+    Find<QLineEdit>(mainWindow, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+    Find<QPushButton>(mainWindow, "go")->click();
+    Find<QPushButton>(mainWindow, "startHarvest")->click();
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(mainWindow, "mainStatus")->text() == HttpFetcher::kProcessAbortedText; }, 20000))
+        << Find<QLabel>(mainWindow, "mainStatus")->text().toStdString();
     // The slow page was cut off, not waited for.
     EXPECT_EQ(server.CompletedResponses(), completedAtStop);
-    EXPECT_FALSE(mainWindow.Session().Running);
-    EXPECT_TRUE(mainWindow.Session().StopRequested);
+    EXPECT_FALSE(mainWindow.session().Running);
+    EXPECT_TRUE(mainWindow.session().StopRequested);
     QTest::qWait(1500);
-    EXPECT_FALSE(mainWindow.Controller().TickTimer().isActive());
+    EXPECT_FALSE(mainWindow.engine().IsPolling());
     // The second ad was never fetched and the aborted one made no row.
     int detailsRequests = 0;
     for (const HttpRequest& request : server.Requests())
         detailsRequests += request.path.startsWith("/details/") ? 1 : 0;
     EXPECT_EQ(detailsRequests, 1);
-    EXPECT_EQ(mainWindow.Results().Count(), 0);
+    EXPECT_EQ(mainWindow.results().Count(), 0);
 }
 
 } // namespace

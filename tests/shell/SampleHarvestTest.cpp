@@ -1,7 +1,9 @@
 // End-to-end harvests: the real main window with the real browser against
 // the sample sites served on loopback, one test per site.
 #include "core/settings/AppSettings.h"
+#include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
+#include "WindowControls.h"
 #include "core/web/PageText.h"
 #include "core/results/ResultsModel.h"
 #include "SampleSites.h"
@@ -26,6 +28,8 @@
 #include <map>
 
 using namespace tessaly;
+using tessaly::testing::ChooseInterval;
+using tessaly::testing::Find;
 using tessaly::testing::SiteByKey;
 using tessaly::testing::SiteIndexOf;
 using tessaly::testing::TestClock;
@@ -113,15 +117,15 @@ void Harvest(MainWindow& window, const QByteArray& firstListing, const QList<Htt
                 all += r.target.toStdString() + " ";
         return all;
     };
-    window.MainStatusPanel->clear();
-    window.edtAddress->setText(QString::fromUtf8(firstListing));
-    window.btnGoClick();
-    window.btnGetData->click();
-    ASSERT_TRUE(WaitFor([&] { return window.MainStatusPanel->text() == kRunCompletedText; }, 60000))
-        << "status: " << window.MainStatusPanel->text().toStdString()
-        << "\naddress: " << window.edtAddress->text().toStdString() << "\nrows: " << window.Results().Count()
-        << "\nrunning: " << window.Session().Running << "\nview url: " << window.EmbeddedWB1->url().toString().toStdString()
-        << "\ntitle: " << window.EmbeddedWB1->title().toStdString() << "\nrequests: " << requests() << "\npage: " << window.EmbeddedWB1->ReadPageHtml().substr(0, 3000);
+    Find<QLabel>(window, "mainStatus")->clear();
+    Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(firstListing));
+    Find<QPushButton>(window, "go")->click();
+    Find<QPushButton>(window, "startHarvest")->click();
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }, 60000))
+        << "status: " << Find<QLabel>(window, "mainStatus")->text().toStdString()
+        << "\naddress: " << Find<QLineEdit>(window, "address")->text().toStdString() << "\nrows: " << window.results().Count()
+        << "\nrunning: " << window.session().Running << "\nview url: " << Find<BrowserView>(window, "browser")->url().toString().toStdString()
+        << "\ntitle: " << Find<BrowserView>(window, "browser")->title().toStdString() << "\nrequests: " << requests() << "\npage: " << Find<BrowserView>(window, "browser")->ReadPageHtml().substr(0, 3000);
 }
 
 TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
@@ -134,16 +138,15 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 
     MainWindow window(TestClock());
     window.show();
-    window.cbxSite->setCurrentIndex(SiteIndexOf(site.key));
-    window.cbxInterval->setCurrentIndex(1);
-    window.cbxIntervalChange();
+    Find<QComboBox>(window, "siteList")->setCurrentIndex(SiteIndexOf(site.key));
+    ChooseInterval(window, 1);
     Harvest(window, first, &server.Http().Requests());
     ASSERT_FALSE(HasFatalFailure());
 
     // 11 + 9 + 2 rows: the repeated link once, the dead link as a row of its own.
-    const ResultsModel& rows = window.Results();
+    const ResultsModel& rows = window.results();
     EXPECT_EQ(rows.Count(), 22);
-    EXPECT_EQ(window.panSecondary->text(), "22 items");
+    EXPECT_EQ(Find<QLabel>(window, "itemCount")->text(), "22 items");
 
     QSet<QString> urls;
     for (int i = 0; i < rows.Count(); ++i)
@@ -192,7 +195,7 @@ TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
 
     // A second run over the same pages finds only ads it already has.
     Harvest(window, first);
-    EXPECT_EQ(window.Results().Count(), 22);
+    EXPECT_EQ(window.results().Count(), 22);
 }
 
 TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
@@ -210,7 +213,7 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
     TheAppSettings().ExportManually = false;
     TheAppSettings().ExportAutomatic = true;
     TheAppSettings().ExportFolder = exportDir.path().toStdString();
-    window.cbxSite->setCurrentIndex(SiteIndexOf(site.key));
+    Find<QComboBox>(window, "siteList")->setCurrentIndex(SiteIndexOf(site.key));
     Harvest(window, base + QByteArray::fromStdString(FirstListing(site.key)), &server.Http().Requests());
     TheAppSettings() = saved;
     ASSERT_FALSE(HasFatalFailure());
@@ -222,8 +225,8 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
         for (const std::string& link : LinksOfListingPage(site.key, page, base))
             expected.push_back(link);
     ASSERT_EQ(expected.size(), 28u);
-    EXPECT_EQ(window.Results().Count(), 0);
-    EXPECT_EQ(window.spExported->text(), "28 exported items");
+    EXPECT_EQ(window.results().Count(), 0);
+    EXPECT_EQ(Find<QLabel>(window, "exportedCount")->text(), "28 exported items");
 
     const QStringList files = QDir(exportDir.path()).entryList({"Results *.csv"}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();

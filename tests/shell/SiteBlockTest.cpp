@@ -7,7 +7,9 @@
 // window too.
 #include "core/settings/AppSettings.h"
 #include "core/web/HttpFetcher.h"
+#include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
+#include "WindowControls.h"
 #include "core/web/PageText.h"
 #include "core/results/ResultsModel.h"
 #include "SampleSites.h"
@@ -35,6 +37,8 @@
 #include <set>
 
 using namespace tessaly;
+using tessaly::testing::ChooseInterval;
+using tessaly::testing::Find;
 using tessaly::testing::SiteByKey;
 using tessaly::testing::SiteIndexOf;
 using tessaly::testing::TestClock;
@@ -176,35 +180,34 @@ protected:
         TheAppSettings().ExportManually = !automaticExport;
         TheAppSettings().ExportAutomatic = automaticExport;
         TheAppSettings().ExportFolder = exportDir_.path().toStdString();
-        window_->cbxSite->setCurrentIndex(SiteIndexOf(kSite));
-        window_->cbxInterval->setCurrentIndex(1);
-        window_->cbxIntervalChange();
+        Find<QComboBox>(*window_, "siteList")->setCurrentIndex(SiteIndexOf(kSite));
+        ChooseInterval(*window_, 1);
     }
     void StartAt(const QByteArray& listing)
     {
-        window_->edtAddress->setText(QString::fromUtf8(listing));
-        window_->btnGoClick();
-        window_->btnGetData->click();
+        Find<QLineEdit>(*window_, "address")->setText(QString::fromUtf8(listing));
+        Find<QPushButton>(*window_, "go")->click();
+        Find<QPushButton>(*window_, "startHarvest")->click();
     }
-    QString Status() const { return window_->MainStatusPanel->text(); }
+    QString Status() const { return Find<QLabel>(*window_, "mainStatus")->text(); }
     std::string Describe() const
     {
-        return "status: " + Status().toStdString() + "\nview: " + window_->EmbeddedWB1->url().toString().toStdString() +
-               "\nrunning: " + std::to_string(window_->Session().Running);
+        return "status: " + Status().toStdString() + "\nview: " + Find<BrowserView>(*window_, "browser")->url().toString().toStdString() +
+               "\nrunning: " + std::to_string(window_->session().Running);
     }
     bool AwaitPause()
     {
-        return WaitFor([&] { return window_->Session().Paused.has_value(); }, 60000);
+        return WaitFor([&] { return window_->session().Paused.has_value(); }, 60000);
     }
     bool AwaitCompletion()
     {
         return WaitFor([&] { return Status() == kRunCompletedText; }, 90000);
     }
     // The browser's page text, or empty.
-    std::string BrowserText() { return window_->EmbeddedWB1->ReadPageHtml(); }
+    std::string BrowserText() { return Find<BrowserView>(*window_, "browser")->ReadPageHtml(); }
     bool FetcherHasPassed(const GuardedSite& site) const
     {
-        for (const QNetworkCookie& c : window_->Fetcher().CookieJar()->AllCookies())
+        for (const QNetworkCookie& c : window_->engine().Fetcher().CookieJar()->AllCookies())
             if (c.name() == site.CookieName() && c.value() == "yes")
                 return true;
         return false;
@@ -256,50 +259,50 @@ TEST_F(SiteBlock, PassingTheCheckInTheBrowserAndGetDataResumeAtTheRefusedAd)
 
         // The run pauses on the first refused ad, with nothing for it.
         ASSERT_TRUE(AwaitPause()) << Describe();
-        const PausePoint pause = *window_->Session().Paused;
+        const PausePoint pause = *window_->session().Paused;
         EXPECT_EQ(pause.block.detailsUrl, page1[kAllowedAds]);
         EXPECT_EQ(pause.block.adIndex, kAllowedAds);
         EXPECT_EQ(pause.block.httpStatus, 429);
         EXPECT_EQ(QUrl(QString::fromStdString(pause.listingUrl)).path(), "/craigslist/fuo/index.html");
         EXPECT_EQ(Status(), "Blocked by the site (HTTP 429). Pass the check in the browser, then press Get Data "
                             "to resume.");
-        const std::string stamp = window_->Session().RunStamp;
+        const std::string stamp = window_->session().RunStamp;
         if (automaticExport)
             EXPECT_EQ(ExportedLines().size(), kAllowedAds);
         else
-            EXPECT_EQ(window_->Results().Count(), UniqueAmongFirst(page1, kAllowedAds));
-        EXPECT_TRUE(window_->Session().Running);
-        EXPECT_FALSE(window_->Controller().TickTimer().isActive());
+            EXPECT_EQ(window_->results().Count(), UniqueAmongFirst(page1, kAllowedAds));
+        EXPECT_TRUE(window_->session().Running);
+        EXPECT_FALSE(window_->engine().IsPolling());
 
         // The browser shows the guard's check at the refused address.
         ASSERT_TRUE(WaitFor([&] { return BrowserText().find("Are you a robot?") != std::string::npos; }))
             << Describe();
-        EXPECT_EQ(window_->EmbeddedWB1->url().toString().toStdString(), pause.block.detailsUrl);
+        EXPECT_EQ(Find<BrowserView>(*window_, "browser")->url().toString().toStdString(), pause.block.detailsUrl);
 
         // Time goes on while the user passes the check in the browser.
         clock_.Set(clock_.Now().addSecs(90));
         bool submitted = false;
-        window_->EmbeddedWB1->page()->runJavaScript(QStringLiteral("document.forms[0].submit(); true;"),
+        Find<BrowserView>(*window_, "browser")->page()->runJavaScript(QStringLiteral("document.forms[0].submit(); true;"),
                                                     [&](const QVariant&) { submitted = true; });
         ASSERT_TRUE(WaitFor([&] { return submitted; }));
         // The cookie the check sets reaches the fetcher through the browser.
         ASSERT_TRUE(WaitFor([&] { return FetcherHasPassed(site); })) << Describe();
 
-        window_->btnGetData->click();
+        Find<QPushButton>(*window_, "startHarvest")->click();
         ASSERT_TRUE(AwaitCompletion()) << Describe();
-        EXPECT_EQ(window_->Session().RunStamp, stamp);
+        EXPECT_EQ(window_->session().RunStamp, stamp);
         EXPECT_EQ(site.refused.size(), 2) << "the fetcher's and the browser's request";
 
         if (automaticExport) {
             ExpectEveryAdExportedOnce(ExportedLines(), AllLinks(base));
-            EXPECT_EQ(window_->spExported->text(), "28 exported items");
-            EXPECT_EQ(window_->Results().Count(), 0);
+            EXPECT_EQ(Find<QLabel>(*window_, "exportedCount")->text(), "28 exported items");
+            EXPECT_EQ(window_->results().Count(), 0);
         } else {
             // As a run the site never stopped: 22 rows, each ad once.
-            EXPECT_EQ(window_->Results().Count(), 22);
+            EXPECT_EQ(window_->results().Count(), 22);
             QSet<QString> urls;
-            for (int i = 0; i < window_->Results().Count(); ++i)
-                urls.insert(QString::fromStdString(window_->Results().Row(i).DetailsUrl));
+            for (int i = 0; i < window_->results().Count(); ++i)
+                urls.insert(QString::fromStdString(window_->results().Row(i).DetailsUrl));
             EXPECT_EQ(urls.size(), 22);
             EXPECT_TRUE(urls.contains(QString::fromStdString(pause.block.detailsUrl)));
         }
@@ -326,7 +329,7 @@ TEST_F(SiteBlock, ARetryAfterIsCountedDownAndTheRunResumesByItself)
 
     ASSERT_TRUE(AwaitPause()) << Describe();
     EXPECT_EQ(Status(), QStringLiteral("Blocked by the site (HTTP 429). Retrying in 1 s\u2026"));
-    EXPECT_TRUE(window_->Controller().CountdownTimer().isActive());
+    EXPECT_TRUE(window_->engine().IsCountingDown());
     // Nothing pressed: the countdown ends and the run goes on to its end.
     ASSERT_TRUE(AwaitCompletion()) << Describe();
     EXPECT_EQ(site.refused.size(), 1);
@@ -341,14 +344,14 @@ TEST_F(SiteBlock, StopEndsAPausedRun)
     StartAt(site.BaseUrl() + "/craigslist/fuo/index.html");
     ASSERT_TRUE(AwaitPause()) << Describe();
 
-    window_->btnStop->click();
-    EXPECT_FALSE(window_->Session().Paused.has_value());
-    EXPECT_FALSE(window_->Session().Running);
-    EXPECT_TRUE(window_->Session().StopRequested);
-    EXPECT_FALSE(window_->Controller().TickTimer().isActive());
-    EXPECT_FALSE(window_->Controller().CountdownTimer().isActive());
+    Find<QPushButton>(*window_, "stopHarvest")->click();
+    EXPECT_FALSE(window_->session().Paused.has_value());
+    EXPECT_FALSE(window_->session().Running);
+    EXPECT_TRUE(window_->session().StopRequested);
+    EXPECT_FALSE(window_->engine().IsPolling());
+    EXPECT_FALSE(window_->engine().IsCountingDown());
     EXPECT_TRUE(Status().isEmpty());
-    EXPECT_EQ(window_->Results().Count(), UniqueAmongFirst(LinksOfPage(1, site.BaseUrl()), kAllowedAds));
+    EXPECT_EQ(window_->results().Count(), UniqueAmongFirst(LinksOfPage(1, site.BaseUrl()), kAllowedAds));
 }
 
 TEST_F(SiteBlock, TheDelayBetweenAdsHoldsTheNextAdAndStopEndsIt)
@@ -367,8 +370,8 @@ TEST_F(SiteBlock, TheDelayBetweenAdsHoldsTheNextAdAndStopEndsIt)
             return;
         QTimer::singleShot(500, window_.get(), [&] {
             servedWhenStopped = int(site.served.size());
-            runningWhenStopped = window_->Session().Running;
-            window_->btnStop->click();
+            runningWhenStopped = window_->session().Running;
+            Find<QPushButton>(*window_, "stopHarvest")->click();
         });
     };
     StartAt(site.BaseUrl() + "/craigslist/fuo/index.html");
@@ -376,11 +379,11 @@ TEST_F(SiteBlock, TheDelayBetweenAdsHoldsTheNextAdAndStopEndsIt)
     // Stop ends the wait at once: the run is over, the second ad never
     // asked for. Had the wait gone on, this would not be reached before the
     // test's time-out.
-    ASSERT_TRUE(WaitFor([&] { return servedWhenStopped >= 0 && !window_->Session().Running; })) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return servedWhenStopped >= 0 && !window_->session().Running; })) << Describe();
     EXPECT_EQ(servedWhenStopped, 1);
     EXPECT_TRUE(runningWhenStopped);
-    EXPECT_EQ(window_->Results().Count(), 1);
-    EXPECT_FALSE(window_->Controller().TickTimer().isActive());
+    EXPECT_EQ(window_->results().Count(), 1);
+    EXPECT_FALSE(window_->engine().IsPolling());
     EXPECT_EQ(site.served.size(), 1);
 }
 

@@ -2,6 +2,7 @@
 // the user accepts twice, the real Updater beside it downloads the offered
 // program, checks its hash, starts it, and the program leaves a marker.
 #include "gui/shell/MainWindow.h"
+#include "WindowControls.h"
 #include "LoopbackHttpServer.h"
 #include "gui/shell/MessageBox.h"
 #include "WaitFor.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using tessaly::testing::ChooseInterval;
+using tessaly::testing::Find;
 using tessaly::testing::WaitFor;
 
 namespace {
@@ -49,7 +52,7 @@ TEST(UpdateHandOff, AcceptingTwiceStartsUpdaterWhichStartsTheDownloadedProgram)
     ASSERT_TRUE(WaitFor([&] { return !MessageBox::TakeShownTexts().isEmpty(); }, 10000));
     MessageBox::SetNextAnswer(IMessageBox::AnswerOk);
     MessageBox::SetNextAnswer(IMessageBox::AnswerOk);
-    window.btnUpdates->click();
+    Find<QPushButton>(window, "checkForUpdates")->click();
     const QStringList asked = MessageBox::TakeShownTexts();
     ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
     EXPECT_EQ(asked[0], "There is a new update: (version 2.1) available for your application!. Do you want download this "

@@ -4,6 +4,7 @@
 // display of its own (scripts/screenshot.sh uses a virtual one).
 #include "gui/shell/ApplicationIdentity.h"
 #include "core/harvest/HarvestController.h"
+#include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
 #include "core/results/ResultsModel.h"
 #include "SampleSites.h"
@@ -25,6 +26,25 @@
 
 using namespace tessaly;
 using namespace tessaly::samplesites;
+
+namespace {
+
+// The window's controls by their object names, as a user finds them by
+// what they do.
+template <typename Control>
+Control* Find(const QObject& window, const char* name)
+{
+    return window.findChild<Control*>(QString::fromLatin1(name));
+}
+
+void ChooseInterval(const QObject& window, int index)
+{
+    auto* list = Find<QComboBox>(window, "intervalList");
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+} // namespace
 
 namespace {
 
@@ -76,29 +96,28 @@ int main(int argc, char** argv)
 
     MainWindow window;
     window.show();
-    window.cbxSite->setCurrentIndex(SiteRegistry::IndexOf("craigslist"));
-    window.cbxInterval->setCurrentIndex(1);  // Last 7 days
-    window.cbxIntervalChange();
-    window.edtAddress->setText(firstListing);
-    window.btnGoClick();
-    window.btnGetData->click();
+    Find<QComboBox>(window, "siteList")->setCurrentIndex(SiteRegistry::IndexOf("craigslist"));
+    ChooseInterval(window, 1);  // Last 7 days
+    Find<QLineEdit>(window, "address")->setText(firstListing);
+    Find<QPushButton>(window, "go")->click();
+    Find<QPushButton>(window, "startHarvest")->click();
     const bool completed =
-        WaitFor([&] { return window.MainStatusPanel->text() == QLatin1String(kRunCompletedText); }, 120000);
+        WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == QLatin1String(kRunCompletedText); }, 120000);
     if (!completed) {
         std::fprintf(stderr, "tessaly-screenshot: the harvest did not complete (status: %s)\n",
-                     qPrintable(window.MainStatusPanel->text()));
+                     qPrintable(Find<QLabel>(window, "mainStatus")->text()));
         return 1;
     }
     // The browser ends on the last ad's page; the listing shows better.
-    window.edtAddress->setText(firstListing);
-    window.btnGoClick();
-    WaitFor([&] { return window.EmbeddedWB1->url().toString() == firstListing; }, 20000);
+    Find<QLineEdit>(window, "address")->setText(firstListing);
+    Find<QPushButton>(window, "go")->click();
+    WaitFor([&] { return Find<BrowserView>(window, "browser")->url().toString() == firstListing; }, 20000);
     WaitFor([] { return false; }, 1500);  // let the page paint
 
     if (!window.grab().save(output)) {
         std::fprintf(stderr, "tessaly-screenshot: cannot write %s\n", qPrintable(output));
         return 1;
     }
-    std::printf("%s: %d rows\n", qPrintable(output), window.Results().Count());
+    std::printf("%s: %d rows\n", qPrintable(output), window.results().Count());
     return 0;
 }

@@ -103,6 +103,22 @@ int ResultsModel::AddRow(const LeadRecord& record)
     return Count();
 }
 
+int ResultsModel::AddRows(std::vector<LeadRecord> records)
+{
+    if (records.empty())
+        return Count();
+    const int first = Count();
+    beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
+    rows_.reserve(rows_.size() + records.size());
+    ids_.reserve(ids_.size() + records.size());
+    for (LeadRecord& record : records) {
+        rows_.push_back(std::move(record));
+        ids_.push_back(nextId_++);
+    }
+    endInsertRows();
+    return Count();
+}
+
 void ResultsModel::RemoveRows(int first, int count)
 {
     if (count <= 0)

@@ -31,6 +31,9 @@ public:
 
     // Appends one row; returns the number of rows now.
     int AddRow(const LeadRecord& record);
+    // Appends the rows in order, announced as one insertion: views lay
+    // out and repaint once for the lot. Returns the number of rows now.
+    int AddRows(std::vector<LeadRecord> records);
 
     // Removes rows first..first+count-1 (clamped to the rows that exist).
     void RemoveRows(int first, int count);

@@ -1,63 +1,36 @@
 #pragma once
-// The main window: site and interval selection, the embedded browser with its
-// bar, the results list with its commands, and the status bar. The work
-// behind the controls lives in the core; this class wires and paints.
+// The main window: composes the run bar, the browser with its bar, the
+// results and the status bar, and wires them to the harvest core.
 
+#include "core/harvest/HarvestEngine.h"
+#include "core/host/WindowHost.h"
 #include "core/toolkit/Clock.h"
-#include "gui/browser/BrowserView.h"
-#include "core/harvest/HarvestController.h"
-#include "core/sites/SiteContext.h"
-#include "core/intake/HarvestHost.h"
-#include "core/intake/HarvestSession.h"
-#include "core/intake/LeadIntake.h"
 #include "gui/shell/MessageBox.h"
 
-#include <QDateEdit>
 #include <QMainWindow>
 
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QSplitter;
-class QTableView;
-class QToolButton;
+class QTimer;
 
 namespace tessaly {
 
-class AutoExportWriter;
-class HttpFetcher;
+class BrowserBar;
+class BrowserView;
+class ResultsCommandBar;
 class ResultsModel;
-
-// A date field that may be empty; an empty field reads as today, and its
-// calendar opens at today.
-class DateField : public QDateEdit {
-    Q_OBJECT
-public:
-    explicit DateField(const Clock& clock, QWidget* parent = nullptr);
-    QDate DateOrToday() const;
-    bool IsEmpty() const;
-    void SetDate(const QDate& date) { setDate(date); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    const Clock& clock_;
-};
-
-// "http://www.craigslist.org (International)" -> "http://www.craigslist.org"
-std::string SiteHomeUrl(const std::string& entryText);
+class ResultsPanel;
+class RunBar;
+class StatusPanel;
+class UpdatePacer;
 
 // Top-left corner that centres a window of the given size in the screen's
 // available area; a window larger than the area keeps its top-left corner
 // (and title bar) on screen.
 QPoint CentredOnScreen(const QRect& available, const QSize& size);
 
-class MainWindow : public QMainWindow, public IHarvestWindow, public IIntakeHost, public IPump {
+// The list commands pump events through the window as they go.
+class MainWindow : public QMainWindow, private IPump {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -65,114 +38,61 @@ public:
     explicit MainWindow(const Clock& clock, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Controls, named as the rest of the program knows them.
-    QComboBox* cbxSite = nullptr;
-    QComboBox* cbxInterval = nullptr;
-    DateField* edtStart = nullptr;
-    DateField* edtEnd = nullptr;
-    QPushButton* btnGetData = nullptr;
-    QPushButton* btnStop = nullptr;
-    QPushButton* btnSettings = nullptr;
-    QPushButton* btnUpdates = nullptr;
-    QPushButton* btnAbout = nullptr;
-    QToolButton* btnBrowserHome = nullptr;
-    QToolButton* btnBrowserBack = nullptr;
-    QToolButton* btnBrowserFoward = nullptr;
-    QToolButton* btnBrowserStop = nullptr;
-    QToolButton* btnBrowserRefresh = nullptr;
-    QLineEdit* edtAddress = nullptr;
-    QPushButton* btnGo = nullptr;
-    BrowserView* EmbeddedWB1 = nullptr;
-    QSplitter* splitter = nullptr;
-    QTableView* lvwItems = nullptr;
-    QPushButton* btnSelectAll = nullptr;
-    QPushButton* btnClearSelection = nullptr;
-    QPushButton* btnDeleteSelected = nullptr;
-    QPushButton* btnDeleteAll = nullptr;
-    QPushButton* btnExport = nullptr;
-    QPushButton* btnOpenDetails = nullptr;
-    QLabel* MainStatusPanel = nullptr;
-    QLabel* stMode = nullptr;
-    QLabel* spExported = nullptr;
-    QLabel* panSecondary = nullptr;
-    QProgressBar* MainGauge = nullptr;
-    QTimer* tmrStartup = nullptr;
-
-    // For profiling (the harvest benchmark); empty otherwise. The export
-    // step is told when the row or line is handed over.
-    WalkProfile profile;
-
-    HarvestSession& Session() { return session_; }
-    HarvestController& Controller() { return *controller_; }
-    ResultsModel& Results() { return *results_; }
-    HttpFetcher& Fetcher() { return *IdHTTP2_; }
-    IMessageBox& msgMain() { return msgMain_; }
-
-    // Handlers.
-    void btnGetDataClick();
-    void btnStopClick();
-    void btnSettingsClick();
-    void btnUpdatesClick();
-    void btnAboutClick();
-    void btnHelpClick();
-    void cbxSiteChange();
-    void cbxIntervalChange();
-    void btnBrowserHomeClick();
-    void btnBrowserBackClick();
-    void btnBrowserFowardClick();
-    void btnBrowserStopClick();
-    void btnBrowserRefreshClick();
-    void btnGoClick();
-    void btnSelectAllClick();
-    void btnClearSelectionClick();
-    void btnDeleteSelectedClick();
-    void btnDeleteAllClick();
-    void btnExportClick();
-    void btnOpenDetailsClick();
-    void tmrStartupTimer();
-
-    // IStatusBar
-    void SetMainStatus(const QString& text) override;
-    void SetGaugeMaximum(int maximum) override;
-    int GaugeMaximum() const override;
-    void SetGaugeValue(int value) override;
-    // IHarvestWindow
-    int SiteIndex() override;
-    std::string AddressText() override;
-    void SetExportedPanel(const QString& text) override;
-    void RepaintResults() override;
-    // IIntakeHost
-    QDate StartDate() override;
-    QDate EndDate() override;
-    int AddResultRow(const LeadRecord& record) override;
-    void SetSecondaryPanel(const QString& text) override;
-    void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override;
-    // IPump
-    void Pump() override;
+    HarvestEngine& engine() { return *engine_; }
+    HarvestSession& session() { return engine_->Session(); }
+    // The rows of the list, with every row handed over so far.
+    ResultsModel& results();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
-    void FormCreate();
-    void FormShow();
-    void FormClose();
-    void RunUpdateCheck(bool silent);
+    void buildPanels();
+    void connectPanels();
+    void connectEngine();
+    void pushInterval();
+    void prepare();
+    void onFirstShow();
+    void shutDown();
+
+    void startHarvest();
+    void stopHarvest();
+    void openSettings();
+    void checkForUpdates();
+    void runStartupUpdateCheck();
+    void runUpdateCheck(bool silent);
+    void showAbout();
+    void showSiteHome();
+    void changeSite();
+
+    void selectAll();
+    void clearSelection();
+    void deleteSelected();
+    void deleteAll();
+    void exportResults();
+    void openDetails();
+
+    // Brings everything held back for the screen up to date, before it is
+    // read or the run it belongs to is over.
+    void flushPending();
+    void Pump() override;
     // The one error report for errors that escape a handler.
-    void ReportError(const QString& message);
+    void reportError(const QString& message);
 
     const Clock& clock_;
-    HarvestSession session_;
-    MessageBox msgMain_{this};
-    HttpFetcher* IdHTTP2_ = nullptr;
-    ResultsModel* results_ = nullptr;
-    std::unique_ptr<AutoExportWriter> autoExport_;
-    std::unique_ptr<LeadIntake> intake_;
-    HarvestController* controller_ = nullptr;
+    MessageBox messages_{this};
+    UpdatePacer* pacer_ = nullptr;
+    RunBar* runBar_ = nullptr;
+    BrowserBar* browserBar_ = nullptr;
+    BrowserView* browser_ = nullptr;
+    ResultsPanel* resultsPanel_ = nullptr;
+    ResultsCommandBar* resultCommands_ = nullptr;
+    StatusPanel* statusPanel_ = nullptr;
+    QTimer* startupUpdateCheck_ = nullptr;
     bool shown_ = false;
-    bool closing_ = false;
+
+    HarvestEngine* engine_ = nullptr;
 };
 
 } // namespace tessaly
