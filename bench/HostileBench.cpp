@@ -71,8 +71,7 @@ struct NoPump : tessaly::IPump {
 struct NoIntakeHost : tessaly::IIntakeHost {
     QDate StartDate() override { return QDate(2011, 1, 1); }
     QDate EndDate() override { return QDate(2011, 12, 31); }
-    int AddResultRow(const tessaly::LeadRecord&) override { return 0; }
-    void SetSecondaryPanel(const QString&) override {}
+    void AddResultRow(const tessaly::LeadRecord&) override {}
     void AppendExportLine(const std::string&, const std::string&, const std::string&) override {}
 };
 

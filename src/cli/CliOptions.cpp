@@ -61,38 +61,34 @@ CommandLine Bad(const QString& message)
 
 } // namespace
 
-bool ParseInterval(const QString& text, IntervalChoice& choice)
+bool ParseInterval(const QString& text, IntervalOption& option)
 {
     const QString t = text.trimmed().toLower();
     if (t == QLatin1String("today")) {
-        choice = {IntervalKind::Today, {}, {}};
+        option = {IntervalChoice::Today, {}, {}};
         return true;
     }
     if (t == QLatin1String("7")) {
-        choice = {IntervalKind::Last7Days, {}, {}};
+        option = {IntervalChoice::Last7Days, {}, {}};
         return true;
     }
     if (t == QLatin1String("30")) {
-        choice = {IntervalKind::Last30Days, {}, {}};
+        option = {IntervalChoice::Last30Days, {}, {}};
         return true;
     }
     const QStringList parts = t.split(QLatin1Char(':'));
     QDate start, end;
     if (parts.size() != 2 || !ParseIsoDate(parts[0], start) || !ParseIsoDate(parts[1], end) || start > end)
         return false;
-    choice = {IntervalKind::Custom, start, end};
+    option = {IntervalChoice::Between, start, end};
     return true;
 }
 
-DateRange IntervalDates(const IntervalChoice& choice, QDate today)
+HarvestInterval IntervalOption::On(const QDate& today) const
 {
-    switch (choice.kind) {
-    case IntervalKind::Today: return {today, today};
-    case IntervalKind::Last7Days: return {today.addDays(-7), today};
-    case IntervalKind::Last30Days: return {today.addDays(-30), today};
-    case IntervalKind::Custom: return {choice.customStart, choice.customEnd};
-    }
-    return {today, today};
+    if (choice == IntervalChoice::Between)
+        return HarvestInterval(start, end);
+    return HarvestInterval::For(choice, today);
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -175,8 +171,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (!parser.isSet(site))
         return Bad(QStringLiteral("--site is missing (%1).").arg(sites));
     o.siteKey = parser.value(site).toLower();
-    o.siteIndex = SiteRegistry::IndexOf(o.siteKey.toStdString());
-    if (o.siteIndex < 0)
+    if (!SiteRegistry::ByKey(o.siteKey.toStdString()))
         return Bad(QStringLiteral("Unknown site '%1' (%2).").arg(parser.value(site), sites));
 
     o.url = parser.value(url).trimmed();

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of tessaly-harvest.
 
+#include "core/harvest/HarvestInterval.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -15,35 +17,26 @@ enum ExitStatus : int {
     kExitInterrupted = 130  // SIGINT or SIGTERM stopped the run
 };
 
-// "--interval": the window's "Search in:" list, or a custom interval.
-enum class IntervalKind { Today, Last7Days, Last30Days, Custom };
-
-struct IntervalChoice {
-    IntervalKind kind = IntervalKind::Today;
-    QDate customStart;  // Custom only
-    QDate customEnd;
-};
-
-struct DateRange {
-    QDate start;
+// "--interval": a choice of the window's "Search in:" list, or two dates.
+struct IntervalOption {
+    IntervalChoice choice = IntervalChoice::Today;
+    QDate start;  // Between only
     QDate end;
+
+    // The interval on `today`: a choice of the list as the window sets it,
+    // two dates as given.
+    HarvestInterval On(const QDate& today) const;
 };
 
 // "today", "7", "30" or "YYYY-MM-DD:YYYY-MM-DD" (start not after end).
-bool ParseInterval(const QString& text, IntervalChoice& choice);
-
-// The dates intake compares with, as the window's interval list sets them:
-// the start "today", 7 or 30 days back, the end today; a custom interval
-// as given.
-DateRange IntervalDates(const IntervalChoice& choice, QDate today);
+bool ParseInterval(const QString& text, IntervalOption& option);
 
 enum class OutputFormat { Csv, JsonLines };
 
 struct HarvestOptions {
-    int siteIndex = -1;  // in SiteRegistry
-    QString siteKey;
+    QString siteKey;  // a registered site's key
     QString url;
-    IntervalChoice interval;
+    IntervalOption interval;
     bool everyAd = false;
     QString output = QStringLiteral("-");  // "-" is standard output
     OutputFormat format = OutputFormat::Csv;

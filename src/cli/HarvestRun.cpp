@@ -1,20 +1,13 @@
 #include "cli/HarvestRun.h"
 
-#include "gui/browser/BrowserView.h"
-#include "gui/browser/CookieBridge.h"
-#include "core/toolkit/DesktopHelpers.h"
-#include "core/results/ExportWriter.h"
-#include "core/web/HttpFetcher.h"
 #include "cli/LeadOutput.h"
 #include "cli/Progress.h"
-#include "cli/RunStatus.h"
+#include "core/results/ExportWriter.h"
 #include "core/sites/SiteRegistry.h"
+#include "gui/browser/BrowserView.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
 
 #include <csignal>
 
@@ -22,25 +15,16 @@ namespace tessaly::cli {
 
 HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& settings, LeadOutput& output,
                        Progress& progress, const Clock& clock, QObject* parent)
-    : QObject(parent), options_(options), settings_(settings), output_(output), progress_(progress), clock_(clock),
-      interval_(IntervalDates(options.interval, clock.Today()))
+    : QObject(parent), options_(options), settings_(settings), output_(output), progress_(progress)
 {
-    // Wired as the window wires them: one set of cookies for the browser
-    // and the fetcher, the browser behind the fetcher's proxy, the pace
-    // between ads from the settings.
-    fetcher_ = new HttpFetcher(settings_, session_.StopRequested, *this, *this, this);
-    intake_ = std::make_unique<LeadIntake>(session_, settings_, *this, clock_);
     browser_ = std::make_unique<BrowserView>();
-    new CookieBridge(browser_->page()->profile()->cookieStore(), fetcher_->CookieJar(), this);
-    ApplyBrowserProxy(settings_);
-
-    HarvestController::Hooks hooks;
-    hooks.parseListingPage = [this](int siteIndex, const std::string& page) { ParsePage(siteIndex, page); };
-    hooks.disconnectHttp = [this] { fetcher_->Disconnect(); };
-    hooks.waitMs = [](int ms) { WaitMs(ms); };
-    hooks.reportError = [this](const QString& message) { Finish(kExitFailed, message); };
-    hooks.delayBetweenAdsMs = [this] { return settings_.DelayBetweenAdsMs; };
-    controller_ = new HarvestController(session_, *browser_, *this, *this, std::move(hooks), this, clock_);
+    engine_ = std::make_unique<HarvestEngine>(*browser_, settings_, clock);
+    if (const SiteAdapter* site = SiteRegistry::ByKey(options_.siteKey.toStdString()))
+        engine_->SetSite(*site);
+    engine_->SetInterval(options_.interval.On(clock.Today()));
+    // Exported ads go to the output, not to an export file.
+    engine_->SetWritesExportFile(false);
+    engine_->SetPageLimit(options_.maxPages);
 
     // Rows mode: the ads in the output count as shown, as rows of an
     // earlier run in the window do. Every-ad mode takes duplicates, so
@@ -49,19 +33,36 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     for (const std::string& url : output_.ResumedUrls()) {
         ++alreadyInOutput_[SeenUrlKey(url)];
         if (!settings_.ExportAutomatic)
-            session_.Remember(url);
+            engine_->Session().Remember(url);
     }
+    if (!alreadyInOutput_.empty())
+        engine_->SetSkipAd([this](const std::string& url) { return AlreadyInOutput(url); });
 
-    connect(browser_.get(), &BrowserView::NavigateComplete, this,
-            [this](const QString& url) { address_ = url.toStdString(); });
+    connect(engine_.get(), &HarvestEngine::listingPageStarted, this, [this](const QString& address) {
+        parsing_ = true;
+        progress_.PageStarted(address);
+    });
+    connect(engine_.get(), &HarvestEngine::listingPageHarvested, this, [this](const QString&, int) {
+        parsing_ = false;
+        sincePage_.restart();
+        if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages)
+            progress_.Note(QStringLiteral("stopping after %1 listing pages (--max-pages)").arg(options_.maxPages));
+    });
+    connect(engine_.get(), &HarvestEngine::listingPageFailed, this, [this](const QString& address, const QString& reason) {
+        Finish(kExitFailed, QStringLiteral("%1 could not be loaded: %2").arg(address, reason));
+    });
+    connect(engine_.get(), &HarvestEngine::adHarvested, this, &HarvestRun::OnAd);
+    connect(engine_.get(), &HarvestEngine::adFetchFailed, this,
+            [this](const QString& url, const QString& reason) { progress_.FetchFailed(url, reason); });
+    connect(engine_.get(), &HarvestEngine::paused, this, &HarvestRun::OnPaused);
+    connect(engine_.get(), &HarvestEngine::finished, this, &HarvestRun::OnFinished);
     pageCheck_.setInterval(500);
     connect(&pageCheck_, &QTimer::timeout, this, &HarvestRun::CheckPage);
 }
 
 HarvestRun::~HarvestRun()
 {
-    controller_->TickTimer().stop();
-    controller_->CountdownTimer().stop();
+    engine_->Shutdown();
 }
 
 int HarvestRun::Exec()
@@ -72,9 +73,7 @@ int HarvestRun::Exec()
     browser_->resize(1280, 1024);
     browser_->show();
 
-    address_ = options_.url.toStdString();
-    browser_->Navigate(address_);
-    controller_->Start();
+    engine_->StartAt(options_.url);
     sincePage_.start();
     pageCheck_.start();
 
@@ -102,7 +101,7 @@ void HarvestRun::Finish(int exitStatus, const QString& error)
     if (!error.isEmpty())
         progress_.Error(error);
     if (exitStatus != kExitCompleted)
-        controller_->Stop();
+        engine_->Stop();
     ExitWhenUnwound();
 }
 
@@ -121,68 +120,38 @@ void HarvestRun::CheckPage()
 {
     progress_.Refresh();
     // A run waiting out the site's Retry-After is not waiting for a page.
-    if (session_.Paused)
+    if (engine_->CurrentState() == HarvestEngine::State::Paused)
         sincePage_.restart();
     if (finished_ || parsing_ || sincePage_.elapsed() < qint64(options_.pageTimeoutSeconds) * 1000)
         return;
-    const std::string url = progress_.Counts().pages == 0 ? options_.url.toStdString() : session_.LastNextUrl;
+    const QString url = progress_.Counts().pages == 0 ? options_.url : engine_->AwaitedPage();
     Finish(kExitFailed, QStringLiteral("%1 did not become a complete %2 listing page within %3 s.")
-                            .arg(QString::fromStdString(url), options_.siteKey)
+                            .arg(url, options_.siteKey)
                             .arg(options_.pageTimeoutSeconds));
 }
 
-void HarvestRun::ParsePage(int siteIndex, const std::string& pageText)
+void HarvestRun::OnFinished(const RunResult& result)
 {
-    struct Parsing {
-        HarvestRun& run;
-        explicit Parsing(HarvestRun& r) : run(r) { run.parsing_ = true; }
-        ~Parsing()
-        {
-            run.parsing_ = false;
-            run.sincePage_.restart();
-        }
-    } parsing(*this);
-
-    progress_.PageStarted(QString::fromStdString(address_));
-    if (const SiteAdapter* site = SiteRegistry::At(siteIndex)) {
-        SiteContext context{session_, *this, *intake_, *this};
-        context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
-        context.profile = profile;
-        if (!alreadyInOutput_.empty())
-            context.skipAd = [this](const std::string& url) { return AlreadyInOutput(url); };
-        site->RunListing(context, pageText);
-    }
-
-    // Ending the run as intake does when it meets an older ad: the
-    // controller finds the running flag clear and completes the run.
-    if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages && session_.Running) {
-        session_.Running = false;
-        progress_.Note(QStringLiteral("stopping after %1 listing pages (--max-pages)").arg(options_.maxPages));
+    switch (result.outcome) {
+    case RunOutcome::Completed:
+        progress_.Counts().unreadableDates = result.counts.unreadableDates;
+        Finish(kExitCompleted);
+        break;
+    case RunOutcome::Failed: Finish(kExitFailed, result.reason); break;
+    case RunOutcome::Stopped: break;  // stopped here, by a signal or an error of ours
     }
 }
 
-void HarvestRun::SetMainStatus(const QString& text)
+void HarvestRun::OnPaused(const SiteBlock& block, int secondsLeft)
 {
-    lastStatus_ = text;
-    if (ReportsRunCompleted(text)) {
-        progress_.Counts().unreadableDates = session_.UnreadableDates;
-        Finish(kExitCompleted);
-        return;
-    }
-    if (!session_.Paused) {
-        pauseReported_ = false;
-        return;
-    }
-    // The site refused an ad. A wait it names is waited out (the controller
-    // counts it down and resumes); a check for a person to pass cannot be
-    // passed here.
-    if (controller_->CountdownTimer().isActive()) {
+    // A wait the site names is waited out (the engine counts it down and
+    // resumes); a check for a person to pass cannot be passed here.
+    if (secondsLeft >= 0) {
         if (!pauseReported_)
-            progress_.Note(text);
+            progress_.Note(BlockedStatusText(block, secondsLeft));
         pauseReported_ = true;
         return;
     }
-    const SiteBlock& block = session_.Paused->block;
     QString error = QStringLiteral("the site refused %1 (%2) and names no time to wait; a person has to pass its "
                                    "check in a browser.")
                         .arg(QString::fromStdString(block.detailsUrl),
@@ -193,42 +162,23 @@ void HarvestRun::SetMainStatus(const QString& text)
     Finish(kExitFailed, error);
 }
 
-void HarvestRun::Pump()
+void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
 {
-    QCoreApplication::processEvents();
-}
-
-bool HarvestRun::GetWebResource(const std::string& url, std::string& body)
-{
-    const bool ok = fetcher_->GetWebResource(url, body);
-    // A refusal is no failure of the fetch: the run pauses on it.
-    if (!ok && !session_.StopRequested && !SiteAdapter::IsBlockingStatus(fetcher_->LastResponse().httpStatus))
-        progress_.FetchFailed(QString::fromStdString(url), lastStatus_);
-    return ok;
-}
-
-FetchResponse HarvestRun::LastResponse() const
-{
-    // The listing walk tells a site's refusal from a network failure by it.
-    return fetcher_->LastResponse();
-}
-
-void HarvestRun::LeadArriving(const LeadRecord& record, const ISiteDates& site)
-{
-    arriving_ = record;
-    arrivingDate_ = PostedDate(site, record.DatePosted, clock_.Today());
+    pauseReported_ = false;
     progress_.AdSeen();
-}
-
-int HarvestRun::AddResultRow(const LeadRecord& record)
-{
-    Write(record, ExportLine(record.Fields()));
-    return progress_.Counts().rowsWritten;
-}
-
-void HarvestRun::AppendExportLine(const std::string&, const std::string&, const std::string& line)
-{
-    Write(arriving_, line);
+    if (finished_ || (ad.fate != LeadFate::Row && ad.fate != LeadFate::Exported))
+        return;
+    const std::string line =
+        output_.Format() == OutputFormat::Csv
+            ? (ad.fate == LeadFate::Exported ? ad.exportLine : ExportLine(ad.record.Fields()))
+            : JsonLeadLine(ad.record, ad.date);
+    QString error;
+    if (!output_.WriteLine(line, &error)) {
+        // Every further ad would be lost as well.
+        Finish(kExitFailed, error);
+        return;
+    }
+    progress_.RowWritten();
 }
 
 bool HarvestRun::AlreadyInOutput(const std::string& detailsUrl)
@@ -251,22 +201,6 @@ bool HarvestRun::AlreadyInOutput(const std::string& detailsUrl)
         --it->second;
     progress_.AlreadyThere();
     return true;
-}
-
-void HarvestRun::Write(const LeadRecord& record, const std::string& csvLine)
-{
-    if (finished_)
-        return;
-    profile.Step(AdStep::Export);
-    const std::string line =
-        output_.Format() == OutputFormat::Csv ? csvLine : JsonLeadLine(record, arrivingDate_);
-    QString error;
-    if (!output_.WriteLine(line, &error)) {
-        // Every further ad would be lost as well.
-        Finish(kExitFailed, error);
-        return;
-    }
-    progress_.RowWritten();
 }
 
 } // namespace tessaly::cli

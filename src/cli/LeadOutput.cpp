@@ -164,17 +164,6 @@ CsvScan ScanCsv(std::string_view text)
     return scan;
 }
 
-QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate today)
-{
-    if (!site.HasPostDate(datePosted))
-        return QDate();
-    try {
-        return site.ReadPostDate(datePosted, today);
-    } catch (const ConversionError&) {
-        return QDate();
-    }
-}
-
 std::string JsonLeadLine(const LeadRecord& record, QDate date)
 {
     static const char* const kKeys[8] = {"category", "location",    "headline",    "description",

@@ -4,7 +4,6 @@
 // reading back of an earlier output for --resume.
 
 #include "cli/CliOptions.h"
-#include "core/intake/ISiteDates.h"
 #include "core/intake/LeadRecord.h"
 
 #include <QDate>
@@ -26,11 +25,6 @@ struct CsvScan {
     std::size_t completeLength = 0;  // up to and including the last record end
 };
 CsvScan ScanCsv(std::string_view text);
-
-// The date an ad's Date Posted text stands for, as intake reads it with the
-// site's date reading; invalid where there is none (a text the site does not
-// date, or one its parser refuses).
-QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate today);
 
 // One ad as a JSON object: the eight fields under the keys category,
 // location, headline, description, emails, phones, date_posted,

@@ -80,10 +80,10 @@ struct RecordingHost : FakeIntakeHost {
     std::vector<ReferenceAd> ads;
     LeadRecord arriving;
     void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
-    int AddResultRow(const LeadRecord& record) override
+    void AddResultRow(const LeadRecord& record) override
     {
         ads.push_back({arriving, record, {}});
-        return FakeIntakeHost::AddResultRow(record);
+        FakeIntakeHost::AddResultRow(record);
     }
     void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
     {

@@ -1,11 +1,9 @@
 // The command line of tessaly-harvest, and its interval against the window's.
 #include "cli/CliOptions.h"
-#include "gui/shell/MainWindow.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTemporaryDir>
 
 using namespace tessaly;
@@ -28,10 +26,9 @@ TEST(CliOptionsTest, MinimalCommandLineTakesTheDefaults)
     const CommandLine c = Parse(kMinimal);
     ASSERT_EQ(c.action, CommandLine::Run) << c.text.toStdString();
     const HarvestOptions& o = c.options;
-    EXPECT_EQ(o.siteIndex, 0);
     EXPECT_EQ(o.siteKey, "craigslist");
     EXPECT_EQ(o.url, "http://127.0.0.1:1/craigslist/fuo/index.html");
-    EXPECT_EQ(o.interval.kind, IntervalKind::Today);
+    EXPECT_EQ(o.interval.choice, IntervalChoice::Today);
     EXPECT_FALSE(o.everyAd);
     EXPECT_EQ(o.output, "-");
     EXPECT_EQ(o.format, OutputFormat::Csv);
@@ -50,15 +47,15 @@ TEST(CliOptionsTest, OptionsAreReadAsGiven)
         std::function<void(const HarvestOptions&)> check;
     };
     const Case cases[] = {
-        {{"--site", "BakeCa"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteIndex, 3); }},
-        {{"--site", "kijiji"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteIndex, 2); }},
-        {{"--interval", "7"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.kind, IntervalKind::Last7Days); }},
-        {{"--interval", "30"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.kind, IntervalKind::Last30Days); }},
+        {{"--site", "BakeCa"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteKey, "bakeca"); }},
+        {{"--site", "kijiji"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteKey, "kijiji"); }},
+        {{"--interval", "7"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.choice, IntervalChoice::Last7Days); }},
+        {{"--interval", "30"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.choice, IntervalChoice::Last30Days); }},
         {{"--interval", "2026-06-01:2026-06-01"},
          [](const HarvestOptions& o) {
-             EXPECT_EQ(o.interval.kind, IntervalKind::Custom);
-             EXPECT_EQ(o.interval.customStart, QDate(2026, 6, 1));
-             EXPECT_EQ(o.interval.customEnd, QDate(2026, 6, 1));
+             EXPECT_EQ(o.interval.choice, IntervalChoice::Between);
+             EXPECT_EQ(o.interval.start, QDate(2026, 6, 1));
+             EXPECT_EQ(o.interval.end, QDate(2026, 6, 1));
          }},
         {{"--every-ad"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.everyAd); }},
         {{"--output", "out/Leads.JSONL"},
@@ -172,34 +169,11 @@ TEST(CliIntervalTest, DatesFromToday)
         {"2025-12-30:2026-01-02", QDate(2025, 12, 30), QDate(2026, 1, 2)},
     };
     for (const auto& c : cases) {
-        IntervalChoice choice;
-        ASSERT_TRUE(ParseInterval(QString::fromLatin1(c.text), choice)) << c.text;
-        const DateRange range = IntervalDates(choice, today);
-        EXPECT_EQ(range.start, c.start) << c.text;
-        EXPECT_EQ(range.end, c.end) << c.text;
-    }
-}
-
-// The interval the window's "Search in:" list gives is the one the command
-// line gives, entry by entry.
-TEST(CliIntervalTest, SameDatesAsTheWindowsIntervalList)
-{
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
-    MainWindow window(TestClock());
-    const struct {
-        int entry;
-        const char* option;
-    } entries[] = {{0, "today"}, {1, "7"}, {2, "30"}};
-    for (const auto& e : entries) {
-        window.cbxInterval->setCurrentIndex(e.entry);
-        window.cbxIntervalChange();
-        IntervalChoice choice;
-        ASSERT_TRUE(ParseInterval(QString::fromLatin1(e.option), choice));
-        const DateRange range = IntervalDates(choice, TestClock().Today());
-        EXPECT_EQ(range.start, window.StartDate()) << e.option;
-        EXPECT_EQ(range.end, window.EndDate()) << e.option;
+        IntervalOption option;
+        ASSERT_TRUE(ParseInterval(QString::fromLatin1(c.text), option)) << c.text;
+        const HarvestInterval interval = option.On(today);
+        EXPECT_EQ(interval.Start(today), c.start) << c.text;
+        EXPECT_EQ(interval.End(today), c.end) << c.text;
     }
 }
 

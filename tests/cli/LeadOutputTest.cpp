@@ -4,8 +4,8 @@
 #include "core/results/ExportWriter.h"
 #include "cli/LeadOutput.h"
 #include "core/harvest/HarvestController.h"
+#include "core/intake/LeadIntake.h"
 #include "cli/Progress.h"
-#include "cli/RunStatus.h"
 #include "TestSites.h"
 
 #include "FileSizeLimit.h"
@@ -311,15 +311,6 @@ TEST(ProgressTextTest, StatusAndSummaryCountWhatHappened)
     c.unreadableDates = 2;
     EXPECT_EQ(SummaryText(c, 0), "1 listing page, 1 ad seen, 1 row written, 4 already in the output, 1 error, "
                                  "2 kept with an unreadable date, 0:00");
-}
-
-TEST(RunStatusTest, CompletionIsTheControllersCompletionMessage)
-{
-    for (const int undated : {0, 1, 5})
-        EXPECT_TRUE(ReportsRunCompleted(RunCompletedStatus(undated))) << undated;
-    for (const char* other : {"", "Getting url: http://x/?page=2", "Getting web resource...",
-                              "Connection error, check if you are connected and url exists."})
-        EXPECT_FALSE(ReportsRunCompleted(QString::fromLatin1(other))) << other;
 }
 
 } // namespace

@@ -50,26 +50,35 @@ public:
         if (onBlank)
             onBlank();
     }
+    LoadFailure LastLoadFailure() const override { return loadFailure; }
+    LoadFailure loadFailure;
 };
 
-class FakeWindow : public IHarvestWindow {
+class FakeWindow : public IRunHost {
 public:
     int site = kCraigslist;
     std::string address;
     QString mainStatus = QStringLiteral("previous");
-    QString exported;
     int gauge = 50;
     int gaugeMax = 100;
-    int repaints = 0;
+    int runStarts = 0;
+    int completions = 0;
+    QStringList loadFailures;  // "<address> <reason>"
+    std::vector<std::optional<int>> pauses;
 
     void SetMainStatus(const QString& text) override { mainStatus = text; }
     void SetGaugeMaximum(int maximum) override { gaugeMax = maximum; }
     int GaugeMaximum() const override { return gaugeMax; }
     void SetGaugeValue(int value) override { gauge = value; }
-    int SiteIndex() override { return site; }
+    const SiteAdapter* Site() override { return SiteRegistry::At(site); }
     std::string AddressText() override { return address; }
-    void SetExportedPanel(const QString& text) override { exported = text; }
-    void RepaintResults() override { ++repaints; }
+    void RunStarted() override { ++runStarts; }
+    void ListingPageFailed(const std::string& at, const QString& reason) override
+    {
+        loadFailures << QString::fromStdString(at) + QLatin1Char(' ') + reason;
+    }
+    void RunPaused(const PausePoint&, std::optional<int> secondsLeft) override { pauses.push_back(secondsLeft); }
+    void RunCompleted() override { ++completions; }
 };
 
 // A controller over fakes; the listing parser and the wait are scripted.
@@ -90,7 +99,7 @@ struct Rig {
     HarvestController::Hooks MakeHooks()
     {
         HarvestController::Hooks hooks;
-        hooks.parseListingPage = [this](int, const std::string& page) {
+        hooks.parseListingPage = [this](const SiteAdapter&, const std::string& page) {
             parsedPages.push_back(page);
             if (duringParse)
                 duringParse();
@@ -134,7 +143,7 @@ TEST(ListingCompleteness, EachSiteNeedsBothOfItsMarkers)
         {kCraigslist, "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsListingPageComplete(c.site, c.page), c.complete) << c.site << ": " << c.page;
+        EXPECT_EQ(IsListingPageComplete(SiteRegistry::At(c.site), c.page), c.complete) << c.site << ": " << c.page;
 }
 
 TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
@@ -171,7 +180,7 @@ TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
          "<A href=\"/2\">Pagina successiva</A> <A href=\"/3\">Next</A>", "http://b/1", true, "", ""},
     };
     for (const Case& c : cases) {
-        const NextPageChoice next = FindNextPageLink(c.site, c.page, c.address);
+        const NextPageChoice next = FindNextPageLink(SiteRegistry::At(c.site), c.page, c.address);
         EXPECT_EQ(next.lastPage, c.lastPage) << c.what;
         if (!c.lastPage) {
             EXPECT_EQ(next.link, c.link) << c.what;
@@ -352,14 +361,47 @@ TEST(HarvestRun, GetDataStartsPollingAndASecondPressChangesNothing)
     EXPECT_TRUE(rig.session.Running);
     EXPECT_FALSE(rig.session.StopRequested);
     EXPECT_EQ(rig.session.ExportedCount, 0);
-    EXPECT_EQ(rig.window.exported, "0 exported items");
+    EXPECT_EQ(rig.window.runStarts, 1);
     EXPECT_TRUE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.controller.TickTimer().interval(), 1000);
     EXPECT_EQ(rig.session.RunStamp, MakeRunStamp(TestClock().Now()));
 
-    rig.window.exported.clear();
     rig.controller.Start();
-    EXPECT_TRUE(rig.window.exported.isEmpty());
+    EXPECT_EQ(rig.window.runStarts, 1);
+}
+
+// A listing page the browser cannot load is told once per failed load, and
+// the status bar says why for as long as the run waits on it.
+TEST(HarvestRun, APageThatFailsToLoadIsToldOnceAndTheRunWaitsOn)
+{
+    Rig rig;
+    rig.browser.loadFailure = {"stale", 3};  // failed before Get Data: not this run's
+    rig.controller.Start();
+    rig.window.address = "http://h/list";
+    rig.browser.page = "<html>error page</html>";
+    rig.controller.OnTick();
+    EXPECT_TRUE(rig.window.loadFailures.isEmpty());
+
+    rig.browser.loadFailure = {"HTTP 404 Not Found", 4};
+    rig.controller.OnTick();
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.window.loadFailures, QStringList{QStringLiteral("http://h/list HTTP 404 Not Found")});
+    EXPECT_EQ(rig.window.mainStatus, PageLoadFailedStatus(QStringLiteral("HTTP 404 Not Found")));
+    EXPECT_EQ(rig.window.mainStatus, QStringLiteral("The page could not be loaded: HTTP 404 Not Found"));
+    EXPECT_TRUE(rig.controller.TickTimer().isActive());
+    EXPECT_TRUE(rig.session.Running);
+
+    // The same address failing again is a new failure.
+    rig.browser.loadFailure = {"net::ERR_CONNECTION_REFUSED", 5};
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.window.loadFailures.size(), 2);
+
+    // Fixed: the listing page loads and the run goes on.
+    rig.browser.loadFailure = {};
+    rig.browser.page = "<BLOCKQUOTE><A href=\"http://h/1.html\">x</A><DIV id=footer>";
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.parsedPages.size(), 1u);
+    EXPECT_EQ(rig.window.completions, 1);
 }
 
 TEST(HarvestRun, IncompletePageKeepsPollingAndClearsTheStatus)
@@ -384,7 +426,7 @@ TEST(HarvestRun, LastPageEndsTheRunWithTheCompletionMessage)
     EXPECT_FALSE(rig.controller.TickTimer().isActive());
     EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
     EXPECT_EQ(rig.window.gauge, 0);
-    EXPECT_EQ(rig.window.repaints, 1);
+    EXPECT_EQ(rig.window.completions, 1);
 }
 
 TEST(HarvestRun, NextPageReArmsTheTimer)

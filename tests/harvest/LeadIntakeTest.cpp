@@ -80,7 +80,7 @@ TEST_F(IntakeTest, AutomaticExportPassesEveryAdOnWithoutChecks)
         EXPECT_EQ(host.exports[i].line, ExportLine(ads[i].Fields()));
     }
     EXPECT_TRUE(host.rows.empty());
-    EXPECT_TRUE(host.panelTexts.empty());
+    EXPECT_EQ(host.fates, std::vector<LeadFate>(ads.size(), LeadFate::Exported));
     EXPECT_TRUE(session.Running);
     EXPECT_EQ(session.SeenUrls.size(), 1);
     EXPECT_EQ(session.UnreadableDates, 0) << "export mode reads no date";
@@ -103,6 +103,8 @@ TEST_F(IntakeTest, BlankLinksAndDuplicatesAreSkippedSilently)
     LeadRecord afterClear = Ad("http://sf.example/fuo/1.html", Iso(today));
     EXPECT_EQ(intake.IntakeLead(afterClear, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(host.rows.size(), 2u);
+    EXPECT_EQ(host.fates, (std::vector<LeadFate>{LeadFate::NoAddress, LeadFate::Row, LeadFate::Duplicate,
+                                                 LeadFate::Row}));
 }
 
 struct SiteDates {
@@ -144,6 +146,8 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
         EXPECT_FALSE(localSession.Running);
         EXPECT_FALSE(localSession.HasSeen("http://x/older"));
         EXPECT_EQ(localHost.rows.size(), 2u);
+        EXPECT_EQ(localHost.fates, (std::vector<LeadFate>{LeadFate::Row, LeadFate::Row, LeadFate::AfterEnd,
+                                                          LeadFate::BeforeStart}));
         EXPECT_TRUE(localSession.HasSeen("http://x/start"));
     }
 }
@@ -163,9 +167,8 @@ TEST_F(IntakeTest, CraigslistAdWithoutDateIsKeptWhateverTheInterval)
     EXPECT_EQ(intake.IntakeLead(backpage, SiteByKey("backpage")), IntakeOutcome::RunEnded);
 }
 
-TEST_F(IntakeTest, RowCarriesRewrittenDateAndPanelCountsAllRows)
+TEST_F(IntakeTest, RowCarriesRewrittenDate)
 {
-    host.rowsBefore = 7;  // rows left from an earlier run
     host.start = today.addDays(-7);
     LeadRecord ad = Ad(" http://x/1.html ", Slash(today.addDays(-2)));
     ASSERT_EQ(intake.IntakeLead(ad, SiteByKey("bakeca")), IntakeOutcome::Added);
@@ -173,8 +176,7 @@ TEST_F(IntakeTest, RowCarriesRewrittenDateAndPanelCountsAllRows)
     EXPECT_EQ(host.rows[0].DatePosted, ShortDate(today.addDays(-2)));
     EXPECT_EQ(host.rows[0].DetailsUrl, " http://x/1.html ");
     EXPECT_EQ(host.rows[0].Headline, "Oak table");
-    ASSERT_EQ(host.panelTexts.size(), 1u);
-    EXPECT_EQ(host.panelTexts[0], QStringLiteral("8 items"));
+    EXPECT_EQ(host.fates, std::vector<LeadFate>{LeadFate::Row});
 }
 
 TEST_F(IntakeTest, IntervalIsReadAfreshForEveryAd)
@@ -217,7 +219,7 @@ TEST_F(IntakeTest, UnreadableDateIsKeptAsFoundAndCounted)
         ASSERT_EQ(host.rows.size(), std::size_t(n));
         EXPECT_EQ(host.rows.back().DatePosted, c.date);
         EXPECT_EQ(host.rows.back().DetailsUrl, url);
-        EXPECT_EQ(host.Panel(), QString::number(n) + " items");
+        EXPECT_EQ(host.fates.back(), LeadFate::Row);
         EXPECT_TRUE(session.HasSeen(url));
         EXPECT_EQ(session.UnreadableDates, n);
         EXPECT_TRUE(session.Running);
@@ -226,6 +228,7 @@ TEST_F(IntakeTest, UnreadableDateIsKeptAsFoundAndCounted)
         // and is not counted twice.
         LeadRecord again = Ad(url, c.date);
         EXPECT_EQ(intake.IntakeLead(again, SiteByKey(c.site)), IntakeOutcome::Skipped);
+        EXPECT_EQ(host.fates.back(), LeadFate::Duplicate);
         EXPECT_EQ(session.UnreadableDates, n);
     }
 

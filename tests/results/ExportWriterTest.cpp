@@ -109,8 +109,7 @@ TEST(ExportFileTest, BothExportsCleanControlBytesAndNeutraliseFormulas)
     struct Sink : IIntakeHost {
         QDate StartDate() override { return {}; }
         QDate EndDate() override { return {}; }
-        int AddResultRow(const LeadRecord&) override { return 0; }
-        void SetSecondaryPanel(const QString&) override {}
+        void AddResultRow(const LeadRecord&) override {}
         void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& l) override
         {
             EXPECT_TRUE(writer.AppendExportLine(folder, baseName, l, session));

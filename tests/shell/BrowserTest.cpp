@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
-using tessaly::testing::SiteIndexOf;
+using tessaly::testing::SiteByKey;
 using tessaly::testing::WaitFor;
 
 namespace {
@@ -53,8 +53,8 @@ TEST(EmbeddedBrowser, ReadsThePageInTheClassicSerialisation)
                                "<A href=\"http://127.0.0.1/sss/1.html\">Oak table</A>", "</A></FONT>",
                                "var x = \"<div class=\\\"q\\\">\";"})
         EXPECT_NE(page.find(marker), std::string::npos) << marker << "\n" << page;
-    EXPECT_TRUE(IsListingPageComplete(SiteIndexOf("craigslist"), page));
-    EXPECT_FALSE(IsListingPageComplete(SiteIndexOf("backpage"), page));
+    EXPECT_TRUE(IsListingPageComplete(&SiteByKey("craigslist"), page));
+    EXPECT_FALSE(IsListingPageComplete(&SiteByKey("backpage"), page));
 }
 
 TEST(EmbeddedBrowser, BlankAndWaitShowsTheBlankPage)

@@ -200,10 +200,10 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
         for (int page = 0; page < 3; ++page) {
             SCOPED_TRACE(kListingFiles[site][page]);
             const std::string text = BrowserText(Rendered(QString::fromLatin1(kListingFiles[site][page])));
-            EXPECT_TRUE(IsListingPageComplete(site, text));
+            EXPECT_TRUE(IsListingPageComplete(SiteRegistry::At(site), text));
             // The other sites' markers do not match.
-            EXPECT_FALSE(IsListingPageComplete((site + 1) % 4, text));
-            const NextPageChoice next = FindNextPageLink(site, text, std::string(kBase) + addresses[site]);
+            EXPECT_FALSE(IsListingPageComplete(SiteRegistry::At((site + 1) % 4), text));
+            const NextPageChoice next = FindNextPageLink(SiteRegistry::At(site), text, std::string(kBase) + addresses[site]);
             if (page < 2) {
                 EXPECT_FALSE(next.lastPage);
                 EXPECT_EQ(next.link, nextLinks[site][page]);
@@ -336,12 +336,12 @@ HarvestOutcome Harvest(int site, QDate start, bool exportMode = false)
         std::string page;
         EXPECT_TRUE(fetcher.GetWebResource(address, page)) << address;
         const std::string text = BrowserText(page);
-        EXPECT_TRUE(IsListingPageComplete(site, text)) << address;
+        EXPECT_TRUE(IsListingPageComplete(SiteRegistry::At(site), text)) << address;
         Site(site).RunListing(ctx, text);
         ++outcome.pagesParsed;
         if (!session.Running)
             break;
-        const NextPageChoice next = FindNextPageLink(site, text, address);
+        const NextPageChoice next = FindNextPageLink(SiteRegistry::At(site), text, address);
         if (next.lastPage)
             break;
         address = AsciiLower(next.link).find("http:") == std::string::npos ? next.base + next.link : next.link;

@@ -15,9 +15,8 @@ namespace tessaly::testing {
 struct FakeIntakeHost : IIntakeHost {
     QDate start = TestClock().Today();
     QDate end = TestClock().Today();
-    int rowsBefore = 0;
     std::vector<LeadRecord> rows;
-    std::vector<QString> panelTexts;
+    std::vector<LeadFate> fates;
     struct ExportCall {
         std::string folder, baseName, line;
     };
@@ -30,12 +29,8 @@ struct FakeIntakeHost : IIntakeHost {
         return start;
     }
     QDate EndDate() override { return end; }
-    int AddResultRow(const LeadRecord& record) override
-    {
-        rows.push_back(record);
-        return rowsBefore + int(rows.size());
-    }
-    void SetSecondaryPanel(const QString& text) override { panelTexts.push_back(text); }
+    void AddResultRow(const LeadRecord& record) override { rows.push_back(record); }
+    void LeadDecided(const LeadRecord&, LeadFate fate) override { fates.push_back(fate); }
     void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
     {
         exports.push_back({folder, baseName, line});
@@ -48,7 +43,6 @@ struct FakeIntakeHost : IIntakeHost {
             lines.push_back(call.line);
         return lines;
     }
-    QString Panel() const { return panelTexts.empty() ? QString() : panelTexts.back(); }
 };
 
 } // namespace tessaly::testing

@@ -2,7 +2,7 @@
 
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/web/RetryAfter.h"
-#include "core/sites/SiteRegistry.h"
+#include "core/sites/SiteAdapter.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -28,10 +28,9 @@ bool IsAbsoluteWebLink(const std::string& link)
 // What two listing pages share when one repeats the other under another
 // address (a site that serves its last page for any page number past it):
 // their ads. A page without ads is compared by its whole text.
-QByteArray ListingPageDigest(int siteIndex, const std::string& pageText)
+QByteArray ListingPageDigest(const SiteAdapter* site, const std::string& pageText)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const SiteAdapter* site = SiteRegistry::At(siteIndex);
     const std::vector<std::string> links = site ? site->ListingLinks(pageText) : std::vector<std::string>();
     if (links.empty()) {
         hash.addData(QByteArrayView("text:"));
@@ -63,15 +62,13 @@ QString ListingPageKey(const std::string& address)
     return ListingPageKey(QUrl(QString::fromStdString(Trim(address))));
 }
 
-bool IsListingPageComplete(int siteIndex, const std::string& pageText)
+bool IsListingPageComplete(const SiteAdapter* site, const std::string& pageText)
 {
-    const SiteAdapter* site = SiteRegistry::At(siteIndex);
     return site && site->IsListingPageComplete(pageText);
 }
 
-NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar)
+NextPageChoice FindNextPageLink(const SiteAdapter* site, const std::string& pageText, const std::string& addressBar)
 {
-    const SiteAdapter* site = SiteRegistry::At(siteIndex);
     if (!site)
         return {};
     return site->FindNextPage(pageText, addressBar);
@@ -97,6 +94,11 @@ QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft
     return text + QStringLiteral("Pass the check in the browser, then press Get Data to resume.");
 }
 
+QString PageLoadFailedStatus(const QString& reason)
+{
+    return QStringLiteral("The page could not be loaded: ") + reason;
+}
+
 QString RunCompletedStatus(int unreadableDates)
 {
     QString text = QString::fromUtf8(kRunCompletedText);
@@ -107,9 +109,9 @@ QString RunCompletedStatus(int unreadableDates)
     return text;
 }
 
-HarvestController::HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window,
-                                     IPump& pump, Hooks hooks, QObject* parent, const Clock& clock)
-    : QObject(parent), session_(session), browser_(browser), window_(window), pump_(pump), hooks_(std::move(hooks)),
+HarvestController::HarvestController(HarvestSession& session, IBrowser& browser, IRunHost& host, IPump& pump,
+                                     Hooks hooks, QObject* parent, const Clock& clock)
+    : QObject(parent), session_(session), browser_(browser), host_(host), pump_(pump), hooks_(std::move(hooks)),
       clock_(clock)
 {
     tickTimer_.setInterval(1000);
@@ -131,13 +133,16 @@ void HarvestController::Start()
     session_.UnreadableDates = 0;
     session_.HarvestedPages.clear();
     session_.HarvestedContents.clear();
-    window_.SetExportedPanel(QStringLiteral("0 exported items"));
-    pump_.Pump();
     session_.StopRequested = false;
     session_.Running = true;
     fetchedThisRun_ = false;
-    tickTimer_.start();
     session_.RunStamp = MakeRunStamp(clock_.Now());
+    reportedLoadFailure_ = browser_.LastLoadFailure().loadNumber;
+    host_.RunStarted();
+    pump_.Pump();
+    if (Stopped())
+        return;
+    tickTimer_.start();
 }
 
 void HarvestController::Stop()
@@ -153,13 +158,13 @@ void HarvestController::Stop()
     adWait_.Interrupt();
     // The pause's instruction (press Get Data) no longer holds.
     if (wasPaused)
-        window_.SetMainStatus(QString());
+        host_.SetMainStatus(QString());
     // The engine may still be starting a navigation the first time round.
     browser_.StopLoading();
     browser_.StopLoading();
     if (hooks_.disconnectHttp)
         hooks_.disconnectHttp();
-    window_.SetGaugeValue(0);
+    host_.SetGaugeValue(0);
     pump_.Pump();
 }
 
@@ -202,20 +207,33 @@ void HarvestController::Tick()
     // A timer event already queued when Stop came must not poll once more.
     if (Stopped())
         return;
-    window_.SetMainStatus(QString());
+    host_.SetMainStatus(QString());
     const std::string page = browser_.ReadPageHtml();
     // The read waits for the page's script engine, pumping events: a Stop
     // pressed meanwhile ends the tick here, and the timer stays off.
     if (Stopped())
         return;
     if (!IsPageComplete(page)) {
+        // A page that failed to load stays what the run waits for: the user
+        // may fix the address and go on.
+        const IBrowser::LoadFailure failure = browser_.LastLoadFailure();
+        if (!failure.reason.empty()) {
+            const QString reason = QString::fromStdString(failure.reason);
+            host_.SetMainStatus(PageLoadFailedStatus(reason));
+            if (failure.loadNumber != reportedLoadFailure_) {
+                reportedLoadFailure_ = failure.loadNumber;
+                host_.ListingPageFailed(host_.AddressText(), reason);
+                if (Stopped())
+                    return;
+            }
+        }
         tickTimer_.start();
         return;
     }
     // A resumed run comes back to the page it paused on: walked again from
     // the refused ad, not taken for a page this run already harvested. On
     // any other page (the user browsed on meanwhile) it starts afresh.
-    const std::string address = window_.AddressText();
+    const std::string address = host_.AddressText();
     if (session_.ResumeAt && session_.ResumeAt->listingUrl != address)
         session_.ResumeAt.reset();
     // The browser came back to a page this run has harvested (a redirect,
@@ -225,9 +243,9 @@ void HarvestController::Tick()
         return;
     }
     session_.Block.reset();
-    window_.RepaintResults();
-    if (hooks_.parseListingPage)
-        hooks_.parseListingPage(window_.SiteIndex(), page);
+    const SiteAdapter* site = host_.Site();
+    if (hooks_.parseListingPage && site)
+        hooks_.parseListingPage(*site, page);
     if (session_.StopRequested)
         return;
     if (session_.Block) {
@@ -249,8 +267,9 @@ void HarvestController::FinishRun()
 {
     session_.Running = false;
     pump_.Pump();
-    window_.SetMainStatus(RunCompletedStatus(session_.UnreadableDates));
-    window_.SetGaugeValue(0);
+    host_.SetMainStatus(RunCompletedStatus(session_.UnreadableDates));
+    host_.SetGaugeValue(0);
+    host_.RunCompleted();
 }
 
 void HarvestController::Pause(const std::string& listingUrl)
@@ -258,7 +277,7 @@ void HarvestController::Pause(const std::string& listingUrl)
     PausePoint point{*session_.Block, listingUrl};
     session_.Block.reset();
     session_.Paused = point;
-    window_.SetGaugeValue(0);
+    host_.SetGaugeValue(0);
     browser_.Navigate(point.block.detailsUrl);
     // A wait the site names is counted down and the run goes on by itself;
     // at least a second, so a "0" does not send the next request at once.
@@ -274,9 +293,10 @@ void HarvestController::ShowPauseStatus()
 {
     if (!session_.Paused)
         return;
-    window_.SetMainStatus(BlockedStatusText(session_.Paused->block,
-                                            countdownTimer_.isActive() ? std::optional<int>(secondsLeft_)
-                                                                       : std::nullopt));
+    const std::optional<int> secondsLeft =
+        countdownTimer_.isActive() ? std::optional<int>(secondsLeft_) : std::nullopt;
+    host_.SetMainStatus(BlockedStatusText(session_.Paused->block, secondsLeft));
+    host_.RunPaused(*session_.Paused, secondsLeft);
 }
 
 void HarvestController::OnCountdown()
@@ -302,7 +322,7 @@ void HarvestController::Resume()
     session_.ResumeAt = point;
     session_.StopRequested = false;
     session_.Running = true;
-    window_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(point.listingUrl));
+    host_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(point.listingUrl));
     // Through the blank page, as a run moves to a next page: the ticks
     // then wait for the listing page itself to be complete.
     browser_.BlankAndWait();
@@ -322,13 +342,13 @@ void HarvestController::BeforeDetailsFetch()
 
 bool HarvestController::IsPageComplete(const std::string& pageText)
 {
-    return IsListingPageComplete(window_.SiteIndex(), pageText);
+    return IsListingPageComplete(host_.Site(), pageText);
 }
 
 bool HarvestController::RecordListingPage(const std::string& pageText)
 {
-    const QString address = ListingPageKey(window_.AddressText());
-    const QByteArray digest = ListingPageDigest(window_.SiteIndex(), pageText);
+    const QString address = ListingPageKey(host_.AddressText());
+    const QByteArray digest = ListingPageDigest(host_.Site(), pageText);
     if ((!address.isEmpty() && session_.HarvestedPages.contains(address)) ||
         session_.HarvestedContents.contains(digest))
         return false;
@@ -364,8 +384,8 @@ bool HarvestController::GoToNextPage(const std::string& pageText)
 {
     if (!session_.Running)
         return false;
-    const std::string address = window_.AddressText();
-    const NextPageChoice next = FindNextPageLink(window_.SiteIndex(), pageText, address);
+    const std::string address = host_.AddressText();
+    const NextPageChoice next = FindNextPageLink(host_.Site(), pageText, address);
     if (next.lastPage)
         return false;
     const std::string target = IsAbsoluteWebLink(next.link) ? next.link : next.base + next.link;
@@ -385,7 +405,7 @@ bool HarvestController::GoToNextPage(const std::string& pageText)
     if (Stopped())
         return false;
     browser_.Navigate(session_.LastNextUrl);
-    window_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(session_.LastNextUrl));
+    host_.SetMainStatus(QStringLiteral("Getting url: ") + QString::fromStdString(session_.LastNextUrl));
     return true;
 }
 

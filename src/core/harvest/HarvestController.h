@@ -4,6 +4,7 @@
 // moves on to the next listing page.
 
 #include "core/toolkit/Clock.h"
+#include "core/harvest/IBrowser.h"
 #include "core/toolkit/DesktopHelpers.h"
 #include "core/intake/HarvestSession.h"
 #include "core/sites/NextPage.h"
@@ -21,36 +22,32 @@
 
 namespace tessaly {
 
-// The embedded browser as the harvest sees it.
-class IBrowser {
-public:
-    virtual ~IBrowser() = default;
-    // The current document's body markup in the classic serialisation;
-    // empty when there is none.
-    virtual std::string ReadPageHtml() = 0;
-    virtual void Navigate(const std::string& url) = 0;
-    virtual void StopLoading() = 0;
-    // Shows about:blank and waits (pumping events) until it is complete.
-    virtual void BlankAndWait() = 0;
-};
+class SiteAdapter;
 
-// What the controller reads and writes on the window besides the browser.
-class IHarvestWindow : public IStatusBar {
+// What the controller reads and tells besides the browser: the engine that
+// owns it implements this and turns it into the engine's events.
+class IRunHost : public IStatusBar {
 public:
-    // The item index of the site list, read afresh each time.
-    virtual int SiteIndex() = 0;
-    // The text of the address field.
+    // The site of the run, asked afresh each time; null for none.
+    virtual const SiteAdapter* Site() = 0;
+    // The address of the page the browser shows, as the user sees it.
     virtual std::string AddressText() = 0;
-    virtual void SetExportedPanel(const QString& text) = 0;
-    // Repaints the results list before a page is parsed.
-    virtual void RepaintResults() = 0;
+    // A fresh run began (not a resumed one).
+    virtual void RunStarted() = 0;
+    // The page the browser was sent to could not be loaded; told once per
+    // failed load while the run waits for a listing page.
+    virtual void ListingPageFailed(const std::string& address, const QString& reason) = 0;
+    // The run waits on a refused ad; told again every second of a
+    // Retry-After countdown, with the seconds left.
+    virtual void RunPaused(const PausePoint& point, std::optional<int> secondsLeft) = 0;
+    // The last listing page is done (or intake ended the run).
+    virtual void RunCompleted() = 0;
 };
 
-// Page tests and the next-page search, free of any window, for the site at
-// siteIndex in SiteRegistry. An index outside the registry has no complete
-// page and no next page.
-bool IsListingPageComplete(int siteIndex, const std::string& pageText);
-NextPageChoice FindNextPageLink(int siteIndex, const std::string& pageText, const std::string& addressBar);
+// Page tests and the next-page search, free of any window. Without a site
+// there is no complete page and no next page.
+bool IsListingPageComplete(const SiteAdapter* site, const std::string& pageText);
+NextPageChoice FindNextPageLink(const SiteAdapter* site, const std::string& pageText, const std::string& addressBar);
 
 // The form under which listing-page addresses are compared: parsed leniently,
 // without its fragment, with "." and ".." segments resolved and runs of '/'
@@ -60,6 +57,10 @@ QString ListingPageKey(const std::string& address);
 
 // "<short date> <long time>" with ':' and '/' replaced by '-'.
 std::string MakeRunStamp(const QDateTime& now);
+
+// What the status bar says while the browser cannot load the page a run
+// waits for.
+QString PageLoadFailedStatus(const QString& reason);
 
 inline const char* const kRunCompletedText = "Process completed! Don't forget save your result list!";
 
@@ -77,8 +78,8 @@ class HarvestController : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // Hands a complete page to the selected site's listing parser.
-        std::function<void(int siteIndex, const std::string& pageText)> parseListingPage;
+        // Hands a complete page to the site's listing parser.
+        std::function<void(const SiteAdapter& site, const std::string& pageText)> parseListingPage;
         // Aborts the HTTP client's transfer in progress.
         std::function<void()> disconnectHttp;
         // Waits while pumping events.
@@ -90,7 +91,7 @@ public:
         std::function<int()> delayBetweenAdsMs;
     };
 
-    HarvestController(HarvestSession& session, IBrowser& browser, IHarvestWindow& window, IPump& pump,
+    HarvestController(HarvestSession& session, IBrowser& browser, IRunHost& host, IPump& pump,
                       Hooks hooks, QObject* parent = nullptr, const Clock& clock = Clock::System());
 
     // Starts a run; on a paused run, resumes it instead (see Resume).
@@ -145,7 +146,8 @@ private:
 
     HarvestSession& session_;
     IBrowser& browser_;
-    IHarvestWindow& window_;
+    IRunHost& host_;
+    int reportedLoadFailure_ = 0;  // the load number of the failure last told
     IPump& pump_;
     Hooks hooks_;
     const Clock& clock_;

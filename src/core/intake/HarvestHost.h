@@ -13,6 +13,16 @@
 
 namespace tessaly {
 
+// What became of an ad in intake.
+enum class LeadFate {
+    Row,          // shown in the results list
+    Exported,     // written to the automatic export
+    Duplicate,    // shown before (the seen-ads list)
+    NoAddress,    // no details address to tell it by
+    AfterEnd,     // posted after the interval's end date
+    BeforeStart,  // posted before the interval's start date: the run ends
+};
+
 // What lead intake reads and writes besides the session and the settings.
 class IIntakeHost {
 public:
@@ -25,12 +35,14 @@ public:
     // The interval's dates, read afresh for every ad.
     virtual QDate StartDate() = 0;
     virtual QDate EndDate() = 0;
-    // Appends one row to the results list; returns the number of rows now.
-    virtual int AddResultRow(const LeadRecord& record) = 0;
-    virtual void SetSecondaryPanel(const QString& text) = 0;
+    // Appends one row to the results list.
+    virtual void AddResultRow(const LeadRecord& record) = 0;
     // The automatic-export sink.
     virtual void AppendExportLine(const std::string& folder, const std::string& baseName,
                                   const std::string& line) = 0;
+    // Every ad once intake has decided about it, with the fields as they
+    // went to the list or the export.
+    virtual void LeadDecided(const LeadRecord& /*record*/, LeadFate /*fate*/) {}
 };
 
 } // namespace tessaly

@@ -7,6 +7,21 @@
 
 namespace tessaly {
 
+QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate today, bool* unreadable)
+{
+    if (unreadable)
+        *unreadable = false;
+    if (!site.HasPostDate(datePosted))
+        return QDate();
+    try {
+        return site.ReadPostDate(datePosted, today);
+    } catch (const ConversionError&) {
+        if (unreadable)
+            *unreadable = true;
+        return QDate();
+    }
+}
+
 LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
                        const Clock& clock)
     : session_(session), settings_(settings), host_(host), clock_(clock)
@@ -18,13 +33,18 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
     host_.LeadArriving(record, site);
     if (settings_.ExportAutomatic) {
         host_.AppendExportLine(settings_.ExportFolder, "Results", ExportLine(record.Fields()));
+        host_.LeadDecided(record, LeadFate::Exported);
         return IntakeOutcome::Added;
     }
 
-    if (Trim(record.DetailsUrl).empty())
+    if (Trim(record.DetailsUrl).empty()) {
+        host_.LeadDecided(record, LeadFate::NoAddress);
         return IntakeOutcome::Skipped;
-    if (session_.HasSeen(record.DetailsUrl))
+    }
+    if (session_.HasSeen(record.DetailsUrl)) {
+        host_.LeadDecided(record, LeadFate::Duplicate);
         return IntakeOutcome::Skipped;
+    }
 
     // The user may move the interval between two ads; never cache it.
     const QDate start = host_.StartDate();
@@ -48,17 +68,20 @@ IntakeOutcome LeadIntake::IntakeLead(LeadRecord& record, const ISiteDates& site)
         if (posted.isValid()) {
             if (posted < start) {
                 session_.Running = false;
+                host_.LeadDecided(record, LeadFate::BeforeStart);
                 return IntakeOutcome::RunEnded;
             }
-            if (posted > end)
+            if (posted > end) {
+                host_.LeadDecided(record, LeadFate::AfterEnd);
                 return IntakeOutcome::Skipped;
+            }
             record.DatePosted = QLocale::system().toString(posted, QLocale::ShortFormat).toUtf8().toStdString();
         }
     }
 
     session_.Remember(record.DetailsUrl);
-    const int rows = host_.AddResultRow(record);
-    host_.SetSecondaryPanel(QString::number(rows) + QStringLiteral(" items"));
+    host_.AddResultRow(record);
+    host_.LeadDecided(record, LeadFate::Row);
     return IntakeOutcome::Added;
 }
 

@@ -10,6 +10,11 @@
 
 namespace tessaly {
 
+// The date an ad's Date Posted text stands for, as intake reads it with the
+// site's date reading; invalid where there is none (a text the site does not
+// date, or one its parser refuses; `unreadable` tells the latter).
+QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate today, bool* unreadable = nullptr);
+
 enum class IntakeOutcome { Added, Skipped, RunEnded };
 
 // Decides what becomes of one harvested ad: an export line (automatic

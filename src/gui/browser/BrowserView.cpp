@@ -1,6 +1,7 @@
 #include "gui/browser/BrowserView.h"
 
 #include "core/web/HttpFetcher.h"
+#include "gui/browser/CookieBridge.h"
 #include "core/web/PageText.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,45 @@ BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent)
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
         emit NavigateComplete(url.toString());
     });
+    connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus: loadFailure_ = LoadFailure(); break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            loadFailure_ = LoadFailure{LoadFailureReason(info).toStdString(), ++loads_};
+            break;
+        default: break;
+        }
+    });
+}
+
+QString BrowserView::LoadFailureReason(const QWebEngineLoadingInfo& info)
+{
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        const QString text = info.errorString().trimmed();
+        return text.isEmpty() ? QStringLiteral("HTTP %1").arg(info.errorCode())
+                              : QStringLiteral("HTTP %1 %2").arg(info.errorCode()).arg(text);
+    }
+    if (!info.errorString().isEmpty())
+        return info.errorString();
+    return QStringLiteral("error %1").arg(info.errorCode());
+}
+
+std::string BrowserView::CurrentAddress() const
+{
+    return url().toString().toStdString();
+}
+
+void BrowserView::ShareCookies(SharedCookieJar& jar)
+{
+    if (cookiesShared_)
+        return;
+    cookiesShared_ = true;
+    new CookieBridge(page()->profile()->cookieStore(), &jar, this);
+}
+
+void BrowserView::UseProxy(const AppSettings& settings)
+{
+    ApplyBrowserProxy(settings);
 }
 
 int BrowserView::GaugePercent(int progress, int maximum)

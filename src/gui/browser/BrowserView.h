@@ -3,8 +3,9 @@
 // the browser bar use.
 
 #include "core/settings/AppSettings.h"
-#include "core/harvest/HarvestController.h"
+#include "core/harvest/IBrowser.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include <functional>
@@ -36,6 +37,10 @@ public:
     void Navigate(const std::string& url) override;
     void StopLoading() override;
     void BlankAndWait() override;
+    std::string CurrentAddress() const override;
+    LoadFailure LastLoadFailure() const override { return loadFailure_; }
+    void ShareCookies(SharedCookieJar& jar) override;
+    void UseProxy(const AppSettings& settings) override;
 
     bool Busy() const { return busy_; }
     void GoBack();
@@ -44,6 +49,9 @@ public:
 
     // Gauge value for a progress of `progress` out of `maximum`.
     static int GaugePercent(int progress, int maximum);
+    // Why a page load failed, in words for the user: "HTTP 404 Not Found",
+    // or the engine's own error text ("net::ERR_NAME_NOT_RESOLVED").
+    static QString LoadFailureReason(const QWebEngineLoadingInfo& info);
 
 signals:
     // The top-level address after a navigation was committed.
@@ -53,6 +61,9 @@ signals:
 
 private:
     bool busy_ = false;
+    LoadFailure loadFailure_;
+    int loads_ = 0;
+    bool cookiesShared_ = false;
 };
 
 } // namespace tessaly
