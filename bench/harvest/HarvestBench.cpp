@@ -208,7 +208,6 @@ bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, co
 {
     QTemporaryDir dir;
     cli::HarvestOptions options;
-    options.siteIndex = SiteRegistry::IndexOf(site.key);
     options.siteKey = QString::fromStdString(site.key);
     options.url = QString::fromUtf8(base) + QString::fromStdString(site.firstListing);
     options.everyAd = true;
@@ -224,7 +223,7 @@ bool HarvestOnce(const samplesites::SampleSite& site, const QByteArray& base, co
     }
     cli::Progress progress(cli::Progress::Mode::Quiet, stderr);
     cli::HarvestRun run(options, settings, output, progress, Clock::System());
-    run.profile = times.Profile();
+    run.Engine().Profile() = times.Profile();
 
     int status = 0;
     if (!TimedRun(route, times, [&] { return (status = run.Exec()) == cli::kExitCompleted; })) {
@@ -247,24 +246,28 @@ bool WindowHarvestOnce(const samplesites::SampleSite& site, const QByteArray& ba
     TheAppSettings() = BenchSettings(route);
     TheAppSettings().ExportAutomatic = false;
     TheAppSettings().ExportManually = true;
-    ApplyBrowserProxy(TheAppSettings());
-    window.cbxSite->setCurrentIndex(SiteRegistry::IndexOf(site.key));
-    window.cbxInterval->setCurrentIndex(2);
-    window.cbxIntervalChange();
-    window.profile = times.Profile();
+    window.engine().ApplySettings();
+    window.findChild<QComboBox*>(QStringLiteral("siteList"))->setCurrentIndex(SiteRegistry::IndexOf(site.key));
+    auto* intervals = window.findChild<QComboBox*>(QStringLiteral("intervalList"));
+    intervals->setCurrentIndex(2);
+    emit intervals->activated(2);
+    window.engine().Profile() = times.Profile();
+    bool finished = false;
+    QObject::connect(&window.engine(), &HarvestEngine::finished, &window, [&finished] { finished = true; });
 
     const bool completed = TimedRun(route, times, [&] {
-        window.edtAddress->setText(QString::fromUtf8(base) + QString::fromStdString(site.firstListing));
-        window.btnGoClick();
-        window.btnGetData->click();
+        window.findChild<QLineEdit*>(QStringLiteral("address"))
+            ->setText(QString::fromUtf8(base) + QString::fromStdString(site.firstListing));
+        window.findChild<QPushButton*>(QStringLiteral("go"))->click();
+        window.findChild<QPushButton*>(QStringLiteral("startHarvest"))->click();
         const QDeadlineTimer deadline(120000);
-        while (!window.MainStatusPanel->text().startsWith(QLatin1String(kRunCompletedText)) && !deadline.hasExpired())
+        while (!finished && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return !deadline.hasExpired();
     });
     if (!completed) {
         std::fprintf(stderr, "%s: the window's harvest did not complete: %s\n", site.key.c_str(),
-                     qPrintable(window.MainStatusPanel->text()));
+                     qPrintable(window.findChild<QLabel*>(QStringLiteral("mainStatus"))->text()));
         return false;
     }
     return true;
@@ -281,7 +284,7 @@ double BareRoundTripMs(const QList<QByteArray>& urls, const Route& route)
     for (const QByteArray& url : urls)
         done += BareGet(url, route.proxyPort, route.Authorization()) ? 1 : 0;
     if (done != urls.size())
-        std::fprintf(stderr, "%d of %lld bare requests failed\n", int(urls.size()) - done, (long long)urls.size());
+        std::fprintf(stderr, "%d of %lld bare requests failed\n", int(urls.size()) - done, static_cast<long long>(urls.size()));
     return Ms(timer.nsecsElapsed()) / double(urls.size());
 }
 
@@ -528,7 +531,7 @@ int MemoryRun(int ads, bool viaProxy)
         peakMainKb = std::max({peakMainKb, sample.mainKb, StatusKb(pid, "VmHWM:")});
         peakTreeKb = std::max(peakTreeKb, sample.treeKb);
         if (sample.ads >= nextReport && sample.mainKb > 0) {
-            std::printf("%8lld %14.1f %22.1f\n", (long long)sample.ads, sample.mainKb / 1024.0, sample.treeKb / 1024.0);
+            std::printf("%8lld %14.1f %22.1f\n", static_cast<long long>(sample.ads), sample.mainKb / 1024.0, sample.treeKb / 1024.0);
             std::fflush(stdout);
             samples.push_back(sample);
             nextReport = (sample.ads / 1000 + 1) * 1000;
@@ -538,7 +541,7 @@ int MemoryRun(int ads, bool viaProxy)
     if (file.open(QIODevice::ReadOnly))
         lines = file.readAll().count('\n');
     std::printf("Exit status %d after %.0f s, %lld ads written. Peak: program %.1f MB, with browser %.1f MB.\n",
-                harvest.exitCode(), Ms(wall.nsecsElapsed()) / 1000, (long long)std::max<qint64>(0, lines - 1),
+                harvest.exitCode(), Ms(wall.nsecsElapsed()) / 1000, static_cast<long long>(std::max<qint64>(0, lines - 1)),
                 peakMainKb / 1024.0, peakTreeKb / 1024.0);
     return harvest.exitStatus() == QProcess::NormalExit && harvest.exitCode() == 0 ? 0 : 1;
 }

@@ -673,7 +673,7 @@ TEST(PaceBetweenAds, NoWaitBeforeTheFirstFetchOfARunAndStopEndsTheWaitAtOnce)
 
     // Before the second the run waits, processing events, until Stop.
     bool waitedWithEventsFlowing = false;
-    QTimer::singleShot(20, [&] {
+    QTimer::singleShot(20, &rig.controller, [&] {
         waitedWithEventsFlowing = true;
         rig.controller.Stop();
     });
@@ -684,7 +684,7 @@ TEST(PaceBetweenAds, NoWaitBeforeTheFirstFetchOfARunAndStopEndsTheWaitAtOnce)
     // A new run starts without a wait again.
     rig.controller.Start();
     bool pumped = false;
-    QTimer::singleShot(0, [&] { pumped = true; });
+    QTimer::singleShot(0, &rig.controller, [&] { pumped = true; });
     rig.controller.BeforeDetailsFetch();
     EXPECT_FALSE(pumped);
     rig.controller.Stop();
@@ -695,7 +695,7 @@ TEST(PaceBetweenAds, ADelayOfZeroKeepsTheOldPaceAndAShortOneRunsOut)
     Rig rig;
     rig.controller.Start();
     bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
+    QTimer::singleShot(0, &rig.controller, [&] { ran = true; });
     for (int i = 0; i < 3; ++i)
         rig.controller.BeforeDetailsFetch();
     EXPECT_FALSE(ran);  // no event was processed: no wait at all

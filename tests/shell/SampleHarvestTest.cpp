@@ -244,8 +244,8 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, SampleHarvest, ::testing::ValuesIn(kSites),
-                         [](const ::testing::TestParamInfo<SiteCase>& info) {
-                             return std::string(info.param.key);
+                         [](const ::testing::TestParamInfo<SiteCase>& tested) {
+                             return std::string(tested.param.key);
                          });
 
 } // namespace

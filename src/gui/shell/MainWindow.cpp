@@ -369,6 +369,8 @@ void MainWindow::connectEngine()
         if (engine_->CurrentState() == HarvestEngine::State::Idle)
             flushPending();
     });
+    // A paused run waits for the user: what it says is shown at once.
+    connect(engine_, &HarvestEngine::paused, this, &MainWindow::flushPending);
 }
 
 void MainWindow::pushInterval()
