@@ -10,8 +10,9 @@
 //       parse, intake, export, the walk between ads) next to the bare
 //       network round trip of the same pages, the connections the fetcher
 //       set up per ad (through the proxy), and the run's time beside the time of its walks.
-//       --window: the same in the real main window instead, as a user runs it
-//       (results list, "Last 30 days"; the export step is the row added).
+//       --window: then the same in the real main window, as a user runs it
+//       (results list, "Last 30 days"; the export step is the row added),
+//       and what the window costs per ad beyond the headless harvest.
 //
 //   tessaly_harvest_bench --memory ADS [--direct]
 //       Runs the tessaly-harvest program beside this one with --every-ad on
@@ -323,12 +324,17 @@ int SpeedRun(int runs, Via via, bool inWindow)
         route = Route{};
     }
 
+    // With --window the headless harvest runs first and the window's after
+    // it, in this one run of the benchmark, so that the two are compared on
+    // the same machine under the same load.
+    double headlessBeyond = 0;
+    for (const bool windowed : inWindow ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
     std::map<std::string, StepTimes> bySite;
     std::map<std::string, QList<QByteArray>> pagesBySite;
     for (int run = 0; run < runs; ++run) {
         for (const samplesites::SampleSite& site : sites) {
             StepTimes times;
-            const bool done = inWindow ? WindowHarvestOnce(site, origin.BaseUrl(), route, times)
+            const bool done = windowed ? WindowHarvestOnce(site, origin.BaseUrl(), route, times)
                                        : HarvestOnce(site, origin.BaseUrl(), route, times);
             if (!done)
                 return 1;
@@ -348,7 +354,7 @@ int SpeedRun(int runs, Via via, bool inWindow)
     }
 
     std::printf("Harvest of the sample sites %s, %d run(s) each, details pages %s.\n",
-                inWindow ? "in the main window (results list, Last 30 days)"
+                windowed ? "in the main window (results list, Last 30 days)"
                          : "by tessaly-harvest's engine (--every-ad)",
                 runs, route.description);
     std::printf("Milliseconds per ad:\n");
@@ -383,6 +389,15 @@ int SpeedRun(int runs, Via via, bool inWindow)
                 "one-second wait) and the browser's page loads.\n",
                 Ms(all.wallNs) / 1000, all.pages, Ms(all.walkNs) / 1000,
                 Ms(all.wallNs - all.walkNs) / 1000 / std::max(1, all.pages));
+    const double beyond = allBeyond / std::max(1, all.ads);
+    if (!windowed)
+        headlessBeyond = beyond;
+    else
+        std::printf("\nThe main window costs %.2f ms per ad more than the headless harvest (%.2f against %.2f ms "
+                    "beyond the bare round trip).\n",
+                    beyond - headlessBeyond, beyond, headlessBeyond);
+    std::printf("\n");
+    }
     return 0;
 }
 
