@@ -126,6 +126,43 @@ TEST_F(CliErrors, ListingPageThatNeverCompletesEndsTheRunWithOne)
     EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 1);
 }
 
+// A first listing page the browser cannot load ends the run with 1 at once,
+// naming the page and the reason, instead of waiting out the page time-out
+// (far beyond the time the process is given here).
+TEST_F(CliErrors, ListingPageThatCannotBeLoadedEndsTheRunAtOnceWithOne)
+{
+    LoopbackHttpServer site([](const HttpRequest& request) {
+        if (request.path.endsWith("/gone.html"))
+            return HttpResponse::Text(404, "<html><body>No such page</body></html>");
+        return HttpResponse::Text(503, "<html><body>Down for maintenance</body></html>");
+    });
+    ASSERT_TRUE(site.Listen());
+    quint16 closedPort = 0;
+    {
+        LoopbackHttpServer closed([](const HttpRequest&) { return HttpResponse::Text(200, "x"); });
+        ASSERT_TRUE(closed.Listen());
+        closedPort = QUrl(QString::fromUtf8(closed.BaseUrl())).port();
+    }
+    const struct {
+        QString url;
+        const char* reason;
+    } cases[] = {
+        {QString::fromUtf8(site.BaseUrl()) + "/craigslist/gone.html", "HTTP 404"},
+        {QString::fromUtf8(site.BaseUrl()) + "/craigslist/busy.html", "HTTP 503"},
+        {QStringLiteral("http://127.0.0.1:%1/craigslist/index.html").arg(closedPort), "ERR_CONNECTION_REFUSED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        HarvestProcess p;
+        EXPECT_EQ(p.Run({"--site", "craigslist", "--url", c.url, "--page-timeout", "600", "--output", Path("a.csv")},
+                        HarvestEnvironment(dir_.path(), Display::None), 60000),
+                  1);
+        EXPECT_TRUE(p.err.contains(c.url.toUtf8() + " could not be loaded: ")) << p.err.toStdString();
+        EXPECT_TRUE(p.err.contains(c.reason)) << p.err.toStdString();
+        EXPECT_TRUE(p.err.contains("failed: 0 listing pages")) << p.err.toStdString();
+    }
+}
+
 // The delay between ads of settings.dat holds the run before its second
 // ad; SIGTERM ends the wait at once (ten minutes otherwise).
 TEST_F(CliErrors, TheSettingsDelayHoldsTheNextAdUntilStopped)

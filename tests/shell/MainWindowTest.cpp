@@ -468,6 +468,44 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     EXPECT_EQ(Find<QProgressBar>(window, "progress")->value(), 0);
 }
 
+// A listing page the browser cannot load is said in the status bar, and the
+// run goes on waiting: the user fixes the address and the run harvests it.
+TEST_F(MainWindowTest, APageThatCannotBeLoadedIsSaidAndTheRunWaitsForTheFixedAddress)
+{
+    QByteArray base;
+    LoopbackHttpServer server([&base](const HttpRequest& request) {
+        if (request.path == "/sss/index.html")
+            return HttpResponse::Text(200, ListingPage(base, 2));
+        if (request.path.startsWith("/details/"))
+            return HttpResponse::Text(200, DetailsPage(request.path.mid(9, 1).toInt()));
+        return HttpResponse::Text(404, "<html><body>missing</body></html>");
+    });
+    ASSERT_TRUE(server.Listen());
+    base = server.BaseUrl();
+
+    MainWindow window(TestClock());
+    window.show();
+    QStringList failures;
+    QObject::connect(&window.engine(), &HarvestEngine::listingPageFailed, &window,
+                     [&failures](const QString& address, const QString& reason) { failures << address + " " + reason; });
+    Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/typo.html"));
+    Find<QPushButton>(window, "go")->click();
+    Find<QPushButton>(window, "startHarvest")->click();
+    const QString said = QStringLiteral("The page could not be loaded: HTTP 404");
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == said; }))
+        << Find<QLabel>(window, "mainStatus")->text().toStdString();
+    EXPECT_EQ(failures, QStringList{QString::fromUtf8(base) + "/sss/typo.html HTTP 404"});
+    EXPECT_TRUE(window.session().Running);
+    EXPECT_EQ(window.engine().CurrentState(), HarvestEngine::State::Running);
+
+    Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
+    Find<QPushButton>(window, "go")->click();
+    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }))
+        << Find<QLabel>(window, "mainStatus")->text().toStdString();
+    EXPECT_EQ(window.results().Count(), 2);
+    EXPECT_EQ(failures.size(), 1);
+}
+
 TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageBox)
 {
     QByteArray base;

@@ -66,11 +66,10 @@ BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent)
 
 QString BrowserView::LoadFailureReason(const QWebEngineLoadingInfo& info)
 {
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-        const QString text = info.errorString().trimmed();
-        return text.isEmpty() ? QStringLiteral("HTTP %1").arg(info.errorCode())
-                              : QStringLiteral("HTTP %1 %2").arg(info.errorCode()).arg(text);
-    }
+    // For an HTTP status the engine's text is a line of its own error page,
+    // markup included: the status says it better.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP %1").arg(info.errorCode());
     if (!info.errorString().isEmpty())
         return info.errorString();
     return QStringLiteral("error %1").arg(info.errorCode());

@@ -49,8 +49,8 @@ public:
 
     // Gauge value for a progress of `progress` out of `maximum`.
     static int GaugePercent(int progress, int maximum);
-    // Why a page load failed, in words for the user: "HTTP 404 Not Found",
-    // or the engine's own error text ("net::ERR_NAME_NOT_RESOLVED").
+    // Why a page load failed, in words for the user: "HTTP 404", or the
+    // engine's own error text ("net::ERR_NAME_NOT_RESOLVED").
     static QString LoadFailureReason(const QWebEngineLoadingInfo& info);
 
 signals:
