@@ -177,7 +177,7 @@ AppSettings BenchSettings(const Route& route)
         settings.NoProxy = false;
         settings.Host = "127.0.0.1";
         settings.Port = std::to_string(route.proxyPort);
-        settings.Authentification = true;
+        settings.UseProxyAuthentication = true;
         settings.UserName = kProxyUser.toStdString();
         settings.Password = kProxyPassword.toStdString();
     }

@@ -118,7 +118,7 @@ void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
         settings.Port = options.proxyPort.toStdString();
     }
     if (options.hasProxyUser) {
-        settings.Authentification = true;
+        settings.UseProxyAuthentication = true;
         settings.UserName = options.proxyUser.toStdString();
     }
     if (qEnvironmentVariableIsSet("TESSALY_PROXY_PASSWORD"))

@@ -232,7 +232,7 @@ TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPass
     AppSettings stored;
     stored.UseProxy = true;
     stored.NoProxy = false;
-    stored.Authentification = true;
+    stored.UseProxyAuthentication = true;
     stored.Host = "127.0.0.1";
     stored.Port = std::to_string(proxy.Port());
     stored.UserName = "ann";

@@ -232,7 +232,7 @@ TEST(SettingsDialogTest, LoadingAppliesTheEnablingRulesLikeClicks)
         AppSettings s = Defaults();
         s.NoProxy = c.noProxy;
         s.UseProxy = c.useProxy;
-        s.Authentification = c.auth;
+        s.UseProxyAuthentication = c.auth;
         s.ExportManually = c.manual;
         s.ExportAutomatic = c.automatic;
         FakeMessageBox msg;
@@ -337,7 +337,7 @@ TEST(SettingsDialogTest, SaveCopiesEveryControlDisabledOnesIncluded)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(s.NoProxy);
     EXPECT_FALSE(s.UseProxy);
-    EXPECT_TRUE(s.Authentification);
+    EXPECT_TRUE(s.UseProxyAuthentication);
     EXPECT_EQ(s.Host, "proxy.lan");
     EXPECT_EQ(s.Port, "3128");
     EXPECT_EQ(s.UserName, "ann");

@@ -85,7 +85,7 @@ TEST_F(SettingsStoreTest, WithoutFileTheDefaultsApplyAndNoFileIsCreated)
     LoadSettings(s, path_);
     EXPECT_FALSE(s.UseProxy);
     EXPECT_TRUE(s.NoProxy);
-    EXPECT_FALSE(s.Authentification);
+    EXPECT_FALSE(s.UseProxyAuthentication);
     EXPECT_EQ(s.Host, "");
     EXPECT_EQ(s.Port, "");
     EXPECT_EQ(s.UserName, "");
@@ -146,7 +146,7 @@ TEST_F(SettingsStoreTest, FlagValuesConvertOrTakeTheFieldsFallback)
     for (const FlagCase& c : cases) {
         Write(FileText({{"rAuthentification", c.value}, {"cExportManually", c.value}}));
         const AppSettings s = Load();
-        EXPECT_EQ(s.Authentification, c.authentification) << "value '" << c.value << "'";
+        EXPECT_EQ(s.UseProxyAuthentication, c.authentification) << "value '" << c.value << "'";
         EXPECT_EQ(s.ExportManually, c.exportManually) << "value '" << c.value << "'";
     }
 }
@@ -216,7 +216,7 @@ TEST_F(SettingsStoreTest, AKeyStoredBeforeOneReadEarlierIsLost)
     EXPECT_EQ(s.ExportFolder, GetMyDocumentsFolder());
     EXPECT_TRUE(s.UseProxy);
     EXPECT_FALSE(s.NoProxy);
-    EXPECT_TRUE(s.Authentification);
+    EXPECT_TRUE(s.UseProxyAuthentication);
     EXPECT_EQ(s.Host, "h");
     EXPECT_EQ(s.Port, "8080");
     EXPECT_EQ(s.UserName, "u");
@@ -253,7 +253,7 @@ TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
     AppSettings s;
     s.UseProxy = true;
     s.NoProxy = false;
-    s.Authentification = true;
+    s.UseProxyAuthentication = true;
     s.Host = "proxy.local";
     s.Port = "3128";
     s.UserName = "ann";
@@ -289,7 +289,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         AppSettings s;
         s.UseProxy = f[0];
         s.NoProxy = f[1];
-        s.Authentification = f[2];
+        s.UseProxyAuthentication = f[2];
         s.ExportManually = f[3];
         s.ExportAutomatic = f[4];
         s.Host = "  host with blanks ";
@@ -302,7 +302,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         const AppSettings t = Load();
         EXPECT_EQ(t.UseProxy, s.UseProxy);
         EXPECT_EQ(t.NoProxy, s.NoProxy);
-        EXPECT_EQ(t.Authentification, s.Authentification);
+        EXPECT_EQ(t.UseProxyAuthentication, s.UseProxyAuthentication);
         EXPECT_EQ(t.Host, s.Host);
         EXPECT_EQ(t.Port, s.Port);
         EXPECT_EQ(t.UserName, s.UserName);
@@ -372,7 +372,7 @@ AppSettings LoadWithTheTenLineReader(const std::string& path)
         s.NoProxy = ParseSettingsFlag(next("rNoProxy"), false);
         if (!s.UseProxy)
             s.NoProxy = true;
-        s.Authentification = ParseSettingsFlag(next("rAuthentification"), false);
+        s.UseProxyAuthentication = ParseSettingsFlag(next("rAuthentification"), false);
         s.Host = next("eHost");
         s.Port = next("ePort");
         s.UserName = next("eUserName");
@@ -390,7 +390,7 @@ void ExpectSameTenFields(const AppSettings& a, const AppSettings& b)
 {
     EXPECT_EQ(a.UseProxy, b.UseProxy);
     EXPECT_EQ(a.NoProxy, b.NoProxy);
-    EXPECT_EQ(a.Authentification, b.Authentification);
+    EXPECT_EQ(a.UseProxyAuthentication, b.UseProxyAuthentication);
     EXPECT_EQ(a.Host, b.Host);
     EXPECT_EQ(a.Port, b.Port);
     EXPECT_EQ(a.UserName, b.UserName);
@@ -405,7 +405,7 @@ AppSettings Unusual()
     AppSettings s;
     s.UseProxy = true;
     s.NoProxy = false;
-    s.Authentification = true;
+    s.UseProxyAuthentication = true;
     s.Host = " proxy.lan ";
     s.Port = "3128";
     s.UserName = "ann";

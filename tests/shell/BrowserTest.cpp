@@ -99,7 +99,7 @@ TEST(EmbeddedBrowser, FollowsTheFetchersProxySettings)
     settings.NoProxy = false;
     settings.Host = "127.0.0.1";
     settings.Port = std::to_string(proxy.Port());
-    settings.Authentification = true;
+    settings.UseProxyAuthentication = true;
     settings.UserName = "ann";
     settings.Password = "s3cret";
 

@@ -39,7 +39,7 @@ protected:
         settings.UseProxy = true;
         settings.Host = "127.0.0.1";
         settings.Port = std::to_string(proxy_->Port());
-        settings.Authentification = true;
+        settings.UseProxyAuthentication = true;
         settings.UserName = "user";
         settings.Password = "pass";
     }
@@ -92,7 +92,7 @@ TEST_F(FetcherProxyTest, WrongPasswordIsAConnectionErrorAndTheNextRightOneWorks)
 
 TEST_F(FetcherProxyTest, NoCredentialsAreSentWithoutAuthentication)
 {
-    settings.Authentification = false;
+    settings.UseProxyAuthentication = false;
     std::string body = "untouched";
     EXPECT_FALSE(fetcher.GetWebResource(Url("/page"), body));
     EXPECT_EQ(window.Statuses().back(), kConnectionError);

@@ -600,7 +600,7 @@ TEST_F(FetcherTest, ProxyCredentialsGoWithTheFirstRequest)
     settings.UseProxy = true;
     settings.Host = "127.0.0.1";
     settings.Port = std::to_string(proxy.Port());
-    settings.Authentification = true;
+    settings.UseProxyAuthentication = true;
     settings.UserName = "ann";
     settings.Password = "s3cret";
 
@@ -617,13 +617,13 @@ TEST_F(FetcherTest, ProxyCredentialsGoWithTheFirstRequest)
     // Without authentication in the settings, nothing is sent: the
     // proxy's challenge fails the fetch.
     proxy.ClearRequests();
-    settings.Authentification = false;
+    settings.UseProxyAuthentication = false;
     EXPECT_FALSE(fetcher.GetWebResource(Url("/page"), body));
     ASSERT_FALSE(proxy.Requests().isEmpty());
     EXPECT_FALSE(proxy.Requests()[0].headers.contains("proxy-authorization"));
 
     // With the proxy off, the origin never sees the proxy's credentials.
-    settings.Authentification = true;
+    settings.UseProxyAuthentication = true;
     settings.UseProxy = false;
     ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
     ASSERT_TRUE(fetcher.DownloadFile(Url("/file"), FilePath("g.txt").toStdString()));

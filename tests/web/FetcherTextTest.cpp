@@ -72,7 +72,7 @@ TEST(FetcherProxy, ProxyFollowsTheSettings)
     settings.Port = "3128";
     settings.UserName = "user";
     settings.Password = "secret";
-    settings.Authentification = true;
+    settings.UseProxyAuthentication = true;
 
     settings.UseProxy = false;
     EXPECT_EQ(HttpFetcher::ProxyFor(settings).type(), QNetworkProxy::NoProxy);
@@ -85,7 +85,7 @@ TEST(FetcherProxy, ProxyFollowsTheSettings)
     EXPECT_EQ(proxy.user(), "user");
     EXPECT_EQ(proxy.password(), "secret");
 
-    settings.Authentification = false;
+    settings.UseProxyAuthentication = false;
     proxy = HttpFetcher::ProxyFor(settings);
     EXPECT_TRUE(proxy.user().isEmpty());
     EXPECT_TRUE(proxy.password().isEmpty());

@@ -8,7 +8,7 @@ namespace tessaly {
 struct AppSettings {
     bool UseProxy = false;
     bool NoProxy = true;
-    bool Authentification = false;
+    bool UseProxyAuthentication = false;
     std::string Host;
     std::string Port;
     std::string UserName;

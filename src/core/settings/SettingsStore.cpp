@@ -162,7 +162,7 @@ void LoadSettings(AppSettings& s, const std::string& path)
         s.NoProxy = ParseSettingsFlag(next("rNoProxy"), false);
         if (!s.UseProxy)
             s.NoProxy = true;
-        s.Authentification = ParseSettingsFlag(next("rAuthentification"), false);
+        s.UseProxyAuthentication = ParseSettingsFlag(next("rAuthentification"), false);
         s.Host = next("eHost");
         s.Port = next("ePort");
         s.UserName = next("eUserName");
@@ -185,7 +185,7 @@ bool SaveSettings(const AppSettings& s, const std::string& path, QString* error)
     std::string out;
     AppendLine(out, "rUseProxy", FlagText(s.UseProxy));
     AppendLine(out, "rNoProxy", FlagText(s.NoProxy));
-    AppendLine(out, "rAuthentification", FlagText(s.Authentification));
+    AppendLine(out, "rAuthentification", FlagText(s.UseProxyAuthentication));
     AppendLine(out, "eHost", s.Host);
     AppendLine(out, "ePort", s.Port);
     AppendLine(out, "eUserName", s.UserName);

@@ -105,7 +105,7 @@ QNetworkProxy HttpFetcher::ProxyFor(const AppSettings& settings)
     if (!settings.UseProxy)
         return QNetworkProxy(QNetworkProxy::NoProxy);
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, QString::fromStdString(settings.Host), ProxyPort(settings.Port));
-    if (settings.Authentification) {
+    if (settings.UseProxyAuthentication) {
         proxy.setUser(QString::fromStdString(settings.UserName));
         proxy.setPassword(QString::fromStdString(settings.Password));
     }
@@ -137,7 +137,7 @@ void HttpFetcher::ApplyProxy(QNetworkAccessManager& client) const
 // give up with an error instead of asking again.
 void HttpFetcher::SupplyProxyCredentials(QAuthenticator* authenticator) const
 {
-    if (!settings_.UseProxy || !settings_.Authentification)
+    if (!settings_.UseProxy || !settings_.UseProxyAuthentication)
         return;
     authenticator->setUser(QString::fromStdString(settings_.UserName));
     authenticator->setPassword(QString::fromStdString(settings_.Password));
@@ -147,7 +147,7 @@ void HttpFetcher::SupplyProxyCredentials(QAuthenticator* authenticator) const
 // would otherwise answer every request with 407 first.
 void HttpFetcher::SendProxyCredentials(BlockingTransfer& transfer) const
 {
-    if (settings_.UseProxy && settings_.Authentification)
+    if (settings_.UseProxy && settings_.UseProxyAuthentication)
         transfer.SetProxyCredentials(QString::fromStdString(settings_.UserName),
                                      QString::fromStdString(settings_.Password));
 }

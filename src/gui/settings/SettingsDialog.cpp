@@ -208,7 +208,7 @@ void SettingsDialog::loadSettings()
 {
     loadRadio(noProxy_, proxyChoice_, settings_.NoProxy, &SettingsDialog::updateProxyControls);
     loadRadio(useProxy_, proxyChoice_, settings_.UseProxy, &SettingsDialog::updateProxyControls);
-    loadCheck(useProxyAuthentication_, settings_.Authentification, &SettingsDialog::updateCredentialControls);
+    loadCheck(useProxyAuthentication_, settings_.UseProxyAuthentication, &SettingsDialog::updateCredentialControls);
     proxyHost_->setText(QString::fromStdString(settings_.Host));
     proxyPort_->setText(QString::fromStdString(settings_.Port));
     proxyUserName_->setText(QString::fromStdString(settings_.UserName));
@@ -267,7 +267,7 @@ void SettingsDialog::save()
     }
     settings_.NoProxy = noProxy_->isChecked();
     settings_.UseProxy = useProxy_->isChecked();
-    settings_.Authentification = useProxyAuthentication_->isChecked();
+    settings_.UseProxyAuthentication = useProxyAuthentication_->isChecked();
     settings_.Host = proxyHost_->text().toStdString();
     settings_.Port = proxyPort_->text().toStdString();
     settings_.UserName = proxyUserName_->text().toStdString();
