@@ -375,7 +375,6 @@ TEST(HarvestRun, GetDataStartsPollingAndASecondPressChangesNothing)
 TEST(HarvestRun, APageThatFailsToLoadIsToldOnceAndTheRunWaitsOn)
 {
     Rig rig;
-    rig.browser.loadFailure = {"stale", 3};  // failed before Get Data: not this run's
     rig.controller.Start();
     rig.window.address = "http://h/list";
     rig.browser.page = "<html>error page</html>";
@@ -402,6 +401,16 @@ TEST(HarvestRun, APageThatFailsToLoadIsToldOnceAndTheRunWaitsOn)
     rig.controller.OnTick();
     EXPECT_EQ(rig.parsedPages.size(), 1u);
     EXPECT_EQ(rig.window.completions, 1);
+
+    // A page that had failed before Get Data is the page the next run waits
+    // for: told again, once.
+    rig.browser.page = "<html>error page</html>";
+    rig.browser.loadFailure = {"net::ERR_NAME_NOT_RESOLVED", 6};
+    rig.controller.Start();
+    rig.controller.OnTick();
+    rig.controller.OnTick();
+    EXPECT_EQ(rig.window.loadFailures.size(), 3);
+    EXPECT_TRUE(rig.window.loadFailures.back().endsWith("net::ERR_NAME_NOT_RESOLVED"));
 }
 
 TEST(HarvestRun, IncompletePageKeepsPollingAndClearsTheStatus)

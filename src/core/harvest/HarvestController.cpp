@@ -137,7 +137,9 @@ void HarvestController::Start()
     session_.Running = true;
     fetchedThisRun_ = false;
     session_.RunStamp = MakeRunStamp(clock_.Now());
-    reportedLoadFailure_ = browser_.LastLoadFailure().loadNumber;
+    // A page that failed before Get Data is still the page this run waits
+    // for: it is told once in this run.
+    reportedLoadFailure_ = 0;
     host_.RunStarted();
     pump_.Pump();
     if (Stopped())
