@@ -341,6 +341,6 @@ const CliCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sites, CliHarvest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CliCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

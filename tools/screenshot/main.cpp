@@ -3,7 +3,7 @@
 // Craigslist sample site, served in-process, saved as a PNG. Run it on a
 // display of its own (scripts/screenshot.sh uses a virtual one).
 #include "gui/shell/ApplicationIdentity.h"
-#include "core/harvest/HarvestController.h"
+#include "core/harvest/HarvestEngine.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
 #include "core/results/ResultsModel.h"
@@ -100,9 +100,14 @@ int main(int argc, char** argv)
     ChooseInterval(window, 1);  // Last 7 days
     Find<QLineEdit>(window, "address")->setText(firstListing);
     Find<QPushButton>(window, "go")->click();
+    bool ended = false;
+    bool completed = false;
+    QObject::connect(&window.engine(), &HarvestEngine::finished, &window, [&](const RunResult& result) {
+        ended = true;
+        completed = result.outcome == RunOutcome::Completed;
+    });
     Find<QPushButton>(window, "startHarvest")->click();
-    const bool completed =
-        WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == QLatin1String(kRunCompletedText); }, 120000);
+    WaitFor([&] { return ended; }, 120000);
     if (!completed) {
         std::fprintf(stderr, "tessaly-screenshot: the harvest did not complete (status: %s)\n",
                      qPrintable(Find<QLabel>(window, "mainStatus")->text()));
