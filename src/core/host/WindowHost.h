@@ -13,7 +13,7 @@ public:
     virtual void Pump() = 0;
 };
 
-// The status bar: MainStatusPanel and MainGauge.
+// The status bar: its main text and its gauge.
 class IStatusBar {
 public:
     virtual ~IStatusBar() = default;
@@ -23,7 +23,7 @@ public:
     virtual void SetGaugeValue(int value) = 0;
 };
 
-// The window's message box (msgMain).
+// The window's message box.
 class IMessageBox {
 public:
     enum Kind { Information, Warning };

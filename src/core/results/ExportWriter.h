@@ -14,7 +14,7 @@
 
 namespace tessaly {
 
-// "<n> exported items", the counter of spExported.
+// "<n> exported items", the status bar's exported count.
 QString ExportedText(int count);
 
 // The header line: the column captions, quoted and joined like an export

@@ -27,7 +27,7 @@ using UrlOpener = std::function<bool(const std::string&)>;
 // Rows handled between two pumps.
 inline constexpr int kRowsPerPump = 1000;
 
-// "<n> items", the row counter of panSecondary.
+// "<n> items", the status bar's row count.
 QString ItemsText(int count);
 
 void SelectAll(ResultsModel& model, QItemSelectionModel& selection, IPump& pump, int rowsPerPump = kRowsPerPump);

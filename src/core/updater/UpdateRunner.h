@@ -19,9 +19,9 @@ namespace tessaly::updater {
 class IUpdateView {
 public:
     virtual ~IUpdateView() = default;
-    // Adds a line at the end of memLog.
+    // Adds a line at the end of the log.
     virtual void AddLogLine(const QString& line) = 0;
-    // MainGauge: bytes so far of the expected total (0 when unknown).
+    // The gauge: bytes so far of the expected total (0 when unknown).
     virtual void SetGauge(qint64 value, qint64 maximum) = 0;
     virtual void SetStopEnabled(bool enabled) = 0;
     // Closes the window, which ends the program.
@@ -39,7 +39,7 @@ struct CommandLine {
 std::optional<CommandLine> ParseCommandLine(const QStringList& args,
                                             const QLocale& locale = QLocale::system());
 
-// Lines of memLog.
+// Lines of the log.
 namespace LogText {
 inline const char* const Checking = "Checking updates...";
 inline const char* const NoUpdates = "There are no updates for this product!";

@@ -22,7 +22,7 @@ QStringList ConvertDialogFilter(const QString& filter);
 extern const char* const kExportDialogFilter;
 
 // Asks for a file (title "Save file", CSV filter first), writes every row to
-// it and sets spExported through `setExported`; a write failure is shown
+// it and sets the exported count through `setExported`; a write failure is shown
 // with `messages`, naming the file and the reason. `chooseFile` replaces the
 // dialog (tests answer it); it returns an empty path on cancel.
 void ExportResults(QWidget* parent, const ResultsModel& model, IMessageBox& messages,

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's message box (msgMain). Tests queue the answers to the
+// The main window's message box. Tests queue the answers to the
 // next questions, so modal confirmations run without a human.
 
 #include "core/host/WindowHost.h"
