@@ -5,9 +5,9 @@
 // 1 MB and 5 MB so that the growth shows in the table (4x the bytes should
 // cost about 4x the time, not 16x).
 #include "core/intake/LeadIntake.h"
+#include "core/sites/SiteRegistry.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/web/PageText.h"
-#include "core/sites/SiteRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,8 +156,8 @@ BENCHMARK_CAPTURE(BM_HostileDetails, Bakeca_OpenMarkers, 3, "",
                   "")
     ->Apply(Sizes);
 // Markup that never closes its tags, and digit runs for the phone matcher.
-BENCHMARK_CAPTURE(BM_HostileDetails, Craigslist_UnclosedTags, 0,
-                  "<div class=\"bchead\"></a>x</div><h2>", "<b <i 555-", "</h2>")
+BENCHMARK_CAPTURE(BM_HostileDetails, Craigslist_UnclosedTags, 0, "<div class=\"bchead\"></a>x</div><h2>", "<b <i 555-",
+                  "</h2>")
     ->Apply(Sizes);
 
 // ---- toolkit helpers on hostile text ---------------------------------------

@@ -155,15 +155,11 @@ void BM_AddRowToShownList(benchmark::State& state)
         model.AddRow(lead);
         view.viewport()->repaint();
         state.PauseTiming();
-        model.RemoveRows(1, 1);  // the list stays at two rows, the memory flat
+        model.RemoveRows(1, 1); // the list stays at two rows, the memory flat
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AddRowToShownList)
-    ->Args({100, 0})
-    ->Args({1 << 20, 0})
-    ->Args({1 << 20, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRowToShownList)->Args({100, 0})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,10 +15,9 @@ constexpr std::size_t kPageSize = 1 << 20;
 // with a character reference, phone numbers in accepted and rejected forms.
 std::string Filler(std::size_t size)
 {
-    static const std::string paragraph =
-        "Solid <b>oak</b> table &amp; four chairs, 180x90, very good condition.<br>\n"
-        "Call 415-555-0142 or (415) 555-0188 after 5pm; no texts to 555 0101.<br>\n"
-        "Mail seller&#64;example.com &mdash; pick up only, year 2010 model.<br>\n";
+    static const std::string paragraph = "Solid <b>oak</b> table &amp; four chairs, 180x90, very good condition.<br>\n"
+                                         "Call 415-555-0142 or (415) 555-0188 after 5pm; no texts to 555 0101.<br>\n"
+                                         "Mail seller&#64;example.com &mdash; pick up only, year 2010 model.<br>\n";
     std::string text;
     text.reserve(size + paragraph.size());
     while (text.size() < size)
@@ -31,7 +30,8 @@ std::string CraigslistPage()
     return "<html><body>\n<div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/sfc/\">sf</a> &gt; "
            "<a href=\"/sss/\">for sale</a> &gt; <a href=\"/fuo/\">furniture</a></div>\n"
            "<h2>Oak table - $50 (north side)</h2>\n<hr>\nDate: 2010-12-07, 3:45PM EST<br>\n"
-           "<div id=\"userbody\">\n" + Filler(kPageSize) +
+           "<div id=\"userbody\">\n" +
+           Filler(kPageSize) +
            "<table summary=\"craigslist hosted images\"><tr><td>x</td></tr></table>\n</div>\n</body></html>";
 }
 
@@ -40,7 +40,8 @@ std::string BackpagePage()
     return "<div id=\"cookieCrumb\"><a href=\"http://www.backpage.com/\">backpage.com</a> &gt; "
            "<a href=\"http://sf.backpage.com/FurnitureForSale/\">furniture</a></div>\n"
            "<h1>Oak table</h1>\n<div class=\"adInfo\">Posted: March 16, 2011 9:13 AM</div>\n"
-           "<div class=\"postingBody\">" + Filler(kPageSize) + "</div>\n<div>Contact: 415-555-0199</div>";
+           "<div class=\"postingBody\">" +
+           Filler(kPageSize) + "</div>\n<div>Contact: 415-555-0199</div>";
 }
 
 std::string KijijiPage()
@@ -55,7 +56,9 @@ std::string BakecaPage()
 {
     return "<div class=\"breadcrumbs\"><a><strong>Milano</strong></a> &raquo; <a><strong>Arredamento</strong></a></div>\n"
            "<h1><span class=\"postpreviewtitle\">Divano</span></h1>\n<p><strong>05/03/2011</strong></p>\n"
-           "<div class=\"text\">" + Filler(kPageSize) + "</div> \n"
+           "<div class=\"text\">" +
+           Filler(kPageSize) +
+           "</div> \n"
            "<table><tr><td><span>Tel.</span></td><td>02-3456789</td></tr></table>";
 }
 

@@ -33,9 +33,9 @@ std::string AdEmails(std::string_view text)
 std::string MakeDetailsPage(std::size_t bytes, bool allDistinct)
 {
     std::mt19937 rng(42);
-    static const char* const words[] = {"car",   "excellent", "condition", "price",  "negotiable", "call",
-                                        "after", "5pm",       "only",      "serious", "buyers",    "the",
-                                        "and",   "with",      "new",       "tires",   "miles",     "owner"};
+    static const char* const words[] = {"car",   "excellent", "condition", "price",   "negotiable", "call",
+                                        "after", "5pm",       "only",      "serious", "buyers",     "the",
+                                        "and",   "with",      "new",       "tires",   "miles",      "owner"};
     auto sentence = [&] {
         std::string s;
         const int n = 6 + static_cast<int>(rng() % 12);
@@ -61,9 +61,17 @@ std::string MakeDetailsPage(std::size_t bytes, bool allDistinct)
             switch (rng() % 6) {
             case 0: page += "Mail me at seller" + std::to_string(pick % 100000) + "@example.com "; break;
             case 1: page += "write to owner" + std::to_string(pick % 100000) + "&#64;mail.example.org "; break;
-            case 2: page += "Tel (555) " + std::to_string(100 + pick % 900) + "-" + std::to_string(1000 + pick % 9000) + " "; break;
-            case 3: page += "cell +1 555-" + std::to_string(100 + pick % 900) + "-" + std::to_string(1000 + pick % 9000) + " "; break;
-            case 4: page += "<a href=\"http://www.example.com/img/" + std::to_string(rng()) + ".jpg\">photo</a> "; break;
+            case 2:
+                page +=
+                    "Tel (555) " + std::to_string(100 + pick % 900) + "-" + std::to_string(1000 + pick % 9000) + " ";
+                break;
+            case 3:
+                page +=
+                    "cell +1 555-" + std::to_string(100 + pick % 900) + "-" + std::to_string(1000 + pick % 9000) + " ";
+                break;
+            case 4:
+                page += "<a href=\"http://www.example.com/img/" + std::to_string(rng()) + ".jpg\">photo</a> ";
+                break;
             default: page += "it&#39;s &quot;like new&quot; &amp; clean&#33; "; break;
             }
             page += "</p>\n";
@@ -127,14 +135,14 @@ void BM_ExtractBetween_DetailsWalk(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractBetween_DetailsWalk)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 
-#define TOOLKIT_PAGE_BENCH(Name, Call)                                                                     \
-    void BM_##Name(benchmark::State& state)                                                                \
-    {                                                                                                      \
-        const std::string& page = DetailsPage(static_cast<std::size_t>(state.range(0)));                   \
-        for (auto _ : state)                                                                               \
-            benchmark::DoNotOptimize(Call(page));                                                          \
-        SetBytes(state, page.size());                                                                      \
-    }                                                                                                      \
+#define TOOLKIT_PAGE_BENCH(Name, Call)                                                                                 \
+    void BM_##Name(benchmark::State& state)                                                                            \
+    {                                                                                                                  \
+        const std::string& page = DetailsPage(static_cast<std::size_t>(state.range(0)));                               \
+        for (auto _ : state)                                                                                           \
+            benchmark::DoNotOptimize(Call(page));                                                                      \
+        SetBytes(state, page.size());                                                                                  \
+    }                                                                                                                  \
     BENCHMARK(BM_##Name)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond)
 
 TOOLKIT_PAGE_BENCH(HtmlToText, HtmlToText);

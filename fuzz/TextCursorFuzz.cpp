@@ -11,8 +11,9 @@
 namespace {
 
 // The walks' markers, a few spellings, and short ones that occur everywhere.
-const char* const kMarkers[] = {"<A href=\"", "\">", "\"", "<H3>", "href=\"", "http://", ".backpage.com", ".backpage.org", "/\"",
-                                "<DIV class=cat>", "<", ">", "a", "H", "aab", "", "</TABLE>", "<DIV class=\"s"};
+const char* const kMarkers[] = {
+    "<A href=\"", "\">", "\"", "<H3>", "href=\"", "http://", ".backpage.com", ".backpage.org", "/\"", "<DIV class=cat>",
+    "<",          ">",   "a",  "H",    "aab",     "",        "</TABLE>",      "<DIV class=\"s"};
 
 } // namespace
 

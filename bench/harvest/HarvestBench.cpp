@@ -20,30 +20,30 @@
 //       reports its memory (the program and its browser processes) as the
 //       ads come in, and at the end.
 
-#include "core/settings/AppSettings.h"
 #include "cli/CliOptions.h"
-#include "core/toolkit/Clock.h"
 #include "cli/HarvestRun.h"
 #include "cli/LeadOutput.h"
-#include "LoopbackServers.h"
-#include "gui/shell/MainWindow.h"
 #include "cli/Progress.h"
-#include "SampleSites.h"
+#include "core/settings/AppSettings.h"
 #include "core/sites/SiteContext.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/toolkit/Clock.h"
+#include "gui/shell/MainWindow.h"
+#include "LoopbackServers.h"
+#include "SampleSites.h"
 #include "TinyProxyProcess.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <array>
@@ -96,9 +96,9 @@ struct StepTimes {
     qint64 wallNs = 0;
     int ads = 0;
     int pages = 0;
-    int connections = 0;  // set up to the proxy (or the origin) by the fetcher
-    int challenges = 0;   // 407 answers
-    int forwarded = 0;    // details requests that reached the origin
+    int connections = 0; // set up to the proxy (or the origin) by the fetcher
+    int challenges = 0;  // 407 answers
+    int forwarded = 0;   // details requests that reached the origin
 
     void Step(AdStep step)
     {
@@ -163,8 +163,8 @@ private:
 // Where the fetcher's details requests go.
 struct Route {
     const char* description = "direct";
-    quint16 proxyPort = 0;                  // 0: no proxy
-    AuthenticatingProxy* counting = nullptr;  // when the proxy is this program's own
+    quint16 proxyPort = 0;                   // 0: no proxy
+    AuthenticatingProxy* counting = nullptr; // when the proxy is this program's own
 
     QByteArray Authorization() const { return "Basic " + (kProxyUser + ':' + kProxyPassword).toBase64(); }
 };
@@ -285,7 +285,8 @@ double BareRoundTripMs(const QList<QByteArray>& urls, const Route& route)
     for (const QByteArray& url : urls)
         done += BareGet(url, route.proxyPort, route.Authorization()) ? 1 : 0;
     if (done != urls.size())
-        std::fprintf(stderr, "%d of %lld bare requests failed\n", int(urls.size()) - done, static_cast<long long>(urls.size()));
+        std::fprintf(stderr, "%d of %lld bare requests failed\n", int(urls.size()) - done,
+                     static_cast<long long>(urls.size()));
     return Ms(timer.nsecsElapsed()) / double(urls.size());
 }
 
@@ -329,74 +330,74 @@ int SpeedRun(int runs, Via via, bool inWindow)
     // the same machine under the same load.
     double headlessBeyond = 0;
     for (const bool windowed : inWindow ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
-    std::map<std::string, StepTimes> bySite;
-    std::map<std::string, QList<QByteArray>> pagesBySite;
-    for (int run = 0; run < runs; ++run) {
-        for (const samplesites::SampleSite& site : sites) {
-            StepTimes times;
-            const bool done = windowed ? WindowHarvestOnce(site, origin.BaseUrl(), route, times)
-                                       : HarvestOnce(site, origin.BaseUrl(), route, times);
-            if (!done)
-                return 1;
-            bySite[site.key].Add(times);
-            if (route.counting)
+        std::map<std::string, StepTimes> bySite;
+        std::map<std::string, QList<QByteArray>> pagesBySite;
+        for (int run = 0; run < runs; ++run) {
+            for (const samplesites::SampleSite& site : sites) {
+                StepTimes times;
+                const bool done = windowed ? WindowHarvestOnce(site, origin.BaseUrl(), route, times)
+                                           : HarvestOnce(site, origin.BaseUrl(), route, times);
+                if (!done)
+                    return 1;
+                bySite[site.key].Add(times);
+                if (route.counting)
+                    pagesBySite[site.key] = proxy.ForwardedTargets();
+            }
+        }
+        // The details pages a run asked for, for the bare round trips.
+        if (!route.counting) {
+            for (const samplesites::SampleSite& site : sites) {
+                StepTimes ignored;
+                if (!HarvestOnce(site, origin.BaseUrl(), counted, ignored))
+                    return 1;
                 pagesBySite[site.key] = proxy.ForwardedTargets();
+            }
         }
-    }
-    // The details pages a run asked for, for the bare round trips.
-    if (!route.counting) {
-        for (const samplesites::SampleSite& site : sites) {
-            StepTimes ignored;
-            if (!HarvestOnce(site, origin.BaseUrl(), counted, ignored))
-                return 1;
-            pagesBySite[site.key] = proxy.ForwardedTargets();
-        }
-    }
 
-    std::printf("Harvest of the sample sites %s, %d run(s) each, details pages %s.\n",
-                windowed ? "in the main window (results list, Last 30 days)"
-                         : "by tessaly-harvest's engine (--every-ad)",
-                runs, route.description);
-    std::printf("Milliseconds per ad:\n");
-    std::printf("%-11s %5s %7s %7s %7s %7s %7s %7s | %7s %8s %8s | %6s %6s\n", "site", "ads", "fetch", "parse",
-                "intake", "export", "loop", "pace", "bare", "fetch-", "beyond", "conn", "407");
-    std::printf("%-11s %5s %7s %7s %7s %7s %7s %7s | %7s %8s %8s | %6s %6s\n", "", "", "", "", "", "", "", "",
-                "trip", "bare", "trip", "/ad", "/ad");
-    StepTimes all;
-    double allBeyond = 0;
-    for (const samplesites::SampleSite& site : sites) {
-        const StepTimes& t = bySite[site.key];
-        all.Add(t);
-        const double ads = std::max(1, t.ads);
-        const auto per = [&](AdStep s) { return Ms(t.ns[std::size_t(s)]) / ads; };
-        const double bare = BareRoundTripMs(pagesBySite[site.key], route);
-        double total = 0;
-        for (int i = 0; i < kSteps; ++i)
-            total += Ms(t.ns[std::size_t(i)]) / ads;
-        allBeyond += (total - bare) * ads;
-        char counts[32] = "     -      -";
-        if (route.counting)
-            std::snprintf(counts, sizeof counts, "%6.2f %6.2f", double(t.connections) / std::max(1, t.forwarded),
-                          double(t.challenges) / std::max(1, t.forwarded));
-        std::printf("%-11s %5d %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f | %7.2f %8.2f %8.2f | %s\n", site.key.c_str(),
-                    t.ads, per(AdStep::Fetch), per(AdStep::Parse), per(AdStep::Intake), per(AdStep::Export),
-                    per(AdStep::Loop), per(AdStep::Pace), bare, per(AdStep::Fetch) - bare, total - bare, counts);
-    }
-    std::printf("All sites: %d ads, %.2f ms per ad beyond the bare round trip.\n", all.ads,
-                allBeyond / std::max(1, all.ads));
-    std::printf("Run time %.1f s for %d listing pages; of it %.2f s in the walks of the listing pages (every ad's "
-                "fetch, parse, intake and export), %.2f s per page in the fixed pacing (ticks, blank page, "
-                "one-second wait) and the browser's page loads.\n",
-                Ms(all.wallNs) / 1000, all.pages, Ms(all.walkNs) / 1000,
-                Ms(all.wallNs - all.walkNs) / 1000 / std::max(1, all.pages));
-    const double beyond = allBeyond / std::max(1, all.ads);
-    if (!windowed)
-        headlessBeyond = beyond;
-    else
-        std::printf("\nThe main window costs %.2f ms per ad more than the headless harvest (%.2f against %.2f ms "
-                    "beyond the bare round trip).\n",
-                    beyond - headlessBeyond, beyond, headlessBeyond);
-    std::printf("\n");
+        std::printf("Harvest of the sample sites %s, %d run(s) each, details pages %s.\n",
+                    windowed ? "in the main window (results list, Last 30 days)"
+                             : "by tessaly-harvest's engine (--every-ad)",
+                    runs, route.description);
+        std::printf("Milliseconds per ad:\n");
+        std::printf("%-11s %5s %7s %7s %7s %7s %7s %7s | %7s %8s %8s | %6s %6s\n", "site", "ads", "fetch", "parse",
+                    "intake", "export", "loop", "pace", "bare", "fetch-", "beyond", "conn", "407");
+        std::printf("%-11s %5s %7s %7s %7s %7s %7s %7s | %7s %8s %8s | %6s %6s\n", "", "", "", "", "", "", "", "",
+                    "trip", "bare", "trip", "/ad", "/ad");
+        StepTimes all;
+        double allBeyond = 0;
+        for (const samplesites::SampleSite& site : sites) {
+            const StepTimes& t = bySite[site.key];
+            all.Add(t);
+            const double ads = std::max(1, t.ads);
+            const auto per = [&](AdStep s) { return Ms(t.ns[std::size_t(s)]) / ads; };
+            const double bare = BareRoundTripMs(pagesBySite[site.key], route);
+            double total = 0;
+            for (int i = 0; i < kSteps; ++i)
+                total += Ms(t.ns[std::size_t(i)]) / ads;
+            allBeyond += (total - bare) * ads;
+            char counts[32] = "     -      -";
+            if (route.counting)
+                std::snprintf(counts, sizeof counts, "%6.2f %6.2f", double(t.connections) / std::max(1, t.forwarded),
+                              double(t.challenges) / std::max(1, t.forwarded));
+            std::printf("%-11s %5d %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f | %7.2f %8.2f %8.2f | %s\n", site.key.c_str(),
+                        t.ads, per(AdStep::Fetch), per(AdStep::Parse), per(AdStep::Intake), per(AdStep::Export),
+                        per(AdStep::Loop), per(AdStep::Pace), bare, per(AdStep::Fetch) - bare, total - bare, counts);
+        }
+        std::printf("All sites: %d ads, %.2f ms per ad beyond the bare round trip.\n", all.ads,
+                    allBeyond / std::max(1, all.ads));
+        std::printf("Run time %.1f s for %d listing pages; of it %.2f s in the walks of the listing pages (every ad's "
+                    "fetch, parse, intake and export), %.2f s per page in the fixed pacing (ticks, blank page, "
+                    "one-second wait) and the browser's page loads.\n",
+                    Ms(all.wallNs) / 1000, all.pages, Ms(all.walkNs) / 1000,
+                    Ms(all.wallNs - all.walkNs) / 1000 / std::max(1, all.pages));
+        const double beyond = allBeyond / std::max(1, all.ads);
+        if (!windowed)
+            headlessBeyond = beyond;
+        else
+            std::printf("\nThe main window costs %.2f ms per ad more than the headless harvest (%.2f against %.2f ms "
+                        "beyond the bare round trip).\n",
+                        beyond - headlessBeyond, beyond, headlessBeyond);
+        std::printf("\n");
     }
     return 0;
 }
@@ -431,16 +432,16 @@ QByteArray SyntheticDetails(int i)
         words += "Solid oak table number " + n + " with four chairs, collect in town. ";
     return "<html><body><div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/c\">city</a> &gt; "
            "<a href=\"/c/sss\">for sale</a> &gt; <a href=\"/c/sss/fur\">furniture</a></div>"
-           "<h2>Item " + n + " - table</h2><hr>Date: " +
-           Clock::System().Today().toString(Qt::ISODate).toUtf8() +
+           "<h2>Item " +
+           n + " - table</h2><hr>Date: " + Clock::System().Today().toString(Qt::ISODate).toUtf8() +
            ", 3:45PM EST<br><div id=\"userbody\">" + words + "Call 555-123-" + n + " or mail seller" + n +
            "@example.com</div></body></html>";
 }
 
 struct MemorySample {
     qint64 ads = 0;
-    qint64 mainKb = 0;  // the program's resident memory
-    qint64 treeKb = 0;  // with its browser processes
+    qint64 mainKb = 0; // the program's resident memory
+    qint64 treeKb = 0; // with its browser processes
 };
 
 qint64 StatusKb(qint64 pid, const char* field)
@@ -497,8 +498,8 @@ int MemoryRun(int ads, bool viaProxy)
     }
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("ads.csv"));
-    QStringList arguments{"--site", "craigslist", "--url", QString::fromUtf8(site.BaseUrl() + "/list/1/index.html"),
-                          "--every-ad", "--output", output, "--quiet"};
+    QStringList arguments{"--site",     "craigslist", "--url", QString::fromUtf8(site.BaseUrl() + "/list/1/index.html"),
+                          "--every-ad", "--output",   output,  "--quiet"};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSALY_SETTINGS_DIR"), dir.path());
     if (viaProxy) {
@@ -536,7 +537,7 @@ int MemoryRun(int ads, bool viaProxy)
             lines += more.count('\n');
         }
         MemorySample sample;
-        sample.ads = std::max<qint64>(0, lines - 1);  // the header line
+        sample.ads = std::max<qint64>(0, lines - 1); // the header line
         for (const qint64 p : ProcessTree(pid)) {
             const qint64 kb = StatusKb(p, "VmRSS:");
             sample.treeKb += kb;
@@ -546,7 +547,8 @@ int MemoryRun(int ads, bool viaProxy)
         peakMainKb = std::max({peakMainKb, sample.mainKb, StatusKb(pid, "VmHWM:")});
         peakTreeKb = std::max(peakTreeKb, sample.treeKb);
         if (sample.ads >= nextReport && sample.mainKb > 0) {
-            std::printf("%8lld %14.1f %22.1f\n", static_cast<long long>(sample.ads), sample.mainKb / 1024.0, sample.treeKb / 1024.0);
+            std::printf("%8lld %14.1f %22.1f\n", static_cast<long long>(sample.ads), sample.mainKb / 1024.0,
+                        sample.treeKb / 1024.0);
             std::fflush(stdout);
             samples.push_back(sample);
             nextReport = (sample.ads / 1000 + 1) * 1000;
@@ -556,8 +558,8 @@ int MemoryRun(int ads, bool viaProxy)
     if (file.open(QIODevice::ReadOnly))
         lines = file.readAll().count('\n');
     std::printf("Exit status %d after %.0f s, %lld ads written. Peak: program %.1f MB, with browser %.1f MB.\n",
-                harvest.exitCode(), Ms(wall.nsecsElapsed()) / 1000, static_cast<long long>(std::max<qint64>(0, lines - 1)),
-                peakMainKb / 1024.0, peakTreeKb / 1024.0);
+                harvest.exitCode(), Ms(wall.nsecsElapsed()) / 1000,
+                static_cast<long long>(std::max<qint64>(0, lines - 1)), peakMainKb / 1024.0, peakTreeKb / 1024.0);
     return harvest.exitStatus() == QProcess::NormalExit && harvest.exitCode() == 0 ? 0 : 1;
 }
 

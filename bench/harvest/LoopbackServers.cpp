@@ -44,7 +44,7 @@ bool SplitResponse(const QByteArray& raw, HttpResponse& response)
         const QByteArray name = lines[i].left(colon).trimmed();
         const QByteArray lower = name.toLower();
         if (lower == "content-length" || lower == "connection")
-            continue;  // the proxy's own server sets them
+            continue; // the proxy's own server sets them
         response.headers << qMakePair(name, lines[i].mid(colon + 1).trimmed());
     }
     response.body = raw.mid(end + 4);
@@ -86,7 +86,8 @@ void ServerThread::run()
 }
 
 AuthenticatingProxy::AuthenticatingProxy(QByteArray user, QByteArray password)
-    : user_(std::move(user)), password_(std::move(password)),
+    : user_(std::move(user)),
+      password_(std::move(password)),
       thread_([this](const HttpRequest& request, const QByteArray&) { return Answer(request); })
 {
 }

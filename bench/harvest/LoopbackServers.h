@@ -43,7 +43,7 @@ private:
     QByteArray baseUrl_;
     quint16 port_ = 0;
     std::atomic<int> requests_{0};
-    std::atomic<int> state_{0};  // 0 starting, 1 listening, -1 failed
+    std::atomic<int> state_{0}; // 0 starting, 1 listening, -1 failed
 };
 
 // An HTTP proxy with basic authentication for one user, forwarding plain

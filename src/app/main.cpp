@@ -1,8 +1,8 @@
 // TessalyMain: the lead harvester's window.
+#include "core/update/ProductInfo.h"
 #include "gui/shell/ApplicationIdentity.h"
 #include "gui/shell/CommandLine.h"
 #include "gui/shell/MainWindow.h"
-#include "core/update/ProductInfo.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include "core/update/ProductInfo.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/update/ProductInfo.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -11,18 +11,16 @@ namespace tessaly::cli {
 
 namespace {
 
-const char kDescription[] =
-    "Harvests the listing pages of one classified-ad site from the command line, with the\n"
-    "engine and the embedded browser of Tessaly. Every ad is written to the output as it\n"
-    "is harvested. Settings (proxy) come from settings.dat; options override them; the\n"
-    "proxy password comes from TESSALY_PROXY_PASSWORD or settings.dat.\n"
-    "Without a display the browser runs on Qt's offscreen platform.";
+const char kDescription[] = "Harvests the listing pages of one classified-ad site from the command line, with the\n"
+                            "engine and the embedded browser of Tessaly. Every ad is written to the output as it\n"
+                            "is harvested. Settings (proxy) come from settings.dat; options override them; the\n"
+                            "proxy password comes from TESSALY_PROXY_PASSWORD or settings.dat.\n"
+                            "Without a display the browser runs on Qt's offscreen platform.";
 
-const char kEpilogue[] =
-    "\nExit status: 0 the run completed (also after --max-pages), 1 an error ended it,\n"
-    "2 bad usage, 130 stopped by SIGINT or SIGTERM.\n"
-    "With --resume the ads already in the output file are neither fetched nor written again,\n"
-    "and a last line cut off by an earlier run is dropped; the new ads are appended.\n";
+const char kEpilogue[] = "\nExit status: 0 the run completed (also after --max-pages), 1 an error ended it,\n"
+                         "2 bad usage, 130 stopped by SIGINT or SIGTERM.\n"
+                         "With --resume the ads already in the output file are neither fetched nor written again,\n"
+                         "and a last line cut off by an earlier run is dropped; the new ads are appended.\n";
 
 bool ParseIsoDate(const QString& text, QDate& date)
 {
@@ -117,11 +115,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("csv (as Export Results writes) or jsonl (one JSON object per ad); by default "
                        "jsonl for a .jsonl file, else csv."),
         QStringLiteral("csv|jsonl"));
-    const QCommandLineOption resume(
-        QStringLiteral("resume"),
-        QStringLiteral("Append to the output file, leaving out the ads already in it."));
-    const QCommandLineOption maxPages(QStringLiteral("max-pages"),
-                                      QStringLiteral("End the run after N listing pages."), QStringLiteral("N"));
+    const QCommandLineOption resume(QStringLiteral("resume"),
+                                    QStringLiteral("Append to the output file, leaving out the ads already in it."));
+    const QCommandLineOption maxPages(QStringLiteral("max-pages"), QStringLiteral("End the run after N listing pages."),
+                                      QStringLiteral("N"));
     const QCommandLineOption pageTimeout(
         QStringLiteral("page-timeout"),
         QStringLiteral("Give up when a listing page is not complete after this many seconds (default 60)."),

@@ -11,16 +11,16 @@ namespace tessaly::cli {
 
 // The exit status of tessaly-harvest.
 enum ExitStatus : int {
-    kExitCompleted = 0,     // the run completed (also after --max-pages)
-    kExitFailed = 1,        // an error ended the run
-    kExitUsage = 2,         // bad command line; nothing was written
-    kExitInterrupted = 130  // SIGINT or SIGTERM stopped the run
+    kExitCompleted = 0,    // the run completed (also after --max-pages)
+    kExitFailed = 1,       // an error ended the run
+    kExitUsage = 2,        // bad command line; nothing was written
+    kExitInterrupted = 130 // SIGINT or SIGTERM stopped the run
 };
 
 // "--interval": a choice of the window's "Search in:" list, or two dates.
 struct IntervalOption {
     IntervalChoice choice = IntervalChoice::Today;
-    QDate start;  // Between only
+    QDate start; // Between only
     QDate end;
 
     // The interval on `today`: a choice of the list as the window sets it,
@@ -34,14 +34,14 @@ bool ParseInterval(const QString& text, IntervalOption& option);
 enum class OutputFormat { Csv, JsonLines };
 
 struct HarvestOptions {
-    QString siteKey;  // a registered site's key
+    QString siteKey; // a registered site's key
     QString url;
     IntervalOption interval;
     bool everyAd = false;
-    QString output = QStringLiteral("-");  // "-" is standard output
+    QString output = QStringLiteral("-"); // "-" is standard output
     OutputFormat format = OutputFormat::Csv;
     bool resume = false;
-    int maxPages = 0;  // 0: no limit
+    int maxPages = 0; // 0: no limit
     int pageTimeoutSeconds = 60;
     bool hasProxy = false;
     QString proxyHost;

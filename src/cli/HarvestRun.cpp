@@ -48,9 +48,10 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
         if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages)
             progress_.Note(QStringLiteral("stopping after %1 listing pages (--max-pages)").arg(options_.maxPages));
     });
-    connect(engine_.get(), &HarvestEngine::listingPageFailed, this, [this](const QString& address, const QString& reason) {
-        Finish(kExitFailed, QStringLiteral("%1 could not be loaded: %2").arg(address, reason));
-    });
+    connect(engine_.get(), &HarvestEngine::listingPageFailed, this,
+            [this](const QString& address, const QString& reason) {
+                Finish(kExitFailed, QStringLiteral("%1 could not be loaded: %2").arg(address, reason));
+            });
     connect(engine_.get(), &HarvestEngine::adHarvested, this, &HarvestRun::OnAd);
     connect(engine_.get(), &HarvestEngine::adFetchFailed, this,
             [this](const QString& url, const QString& reason) { progress_.FetchFailed(url, reason); });
@@ -138,7 +139,7 @@ void HarvestRun::OnFinished(const RunResult& result)
         Finish(kExitCompleted);
         break;
     case RunOutcome::Failed: Finish(kExitFailed, result.reason); break;
-    case RunOutcome::Stopped: break;  // stopped here, by a signal or an error of ours
+    case RunOutcome::Stopped: break; // stopped here, by a signal or an error of ours
     }
 }
 
@@ -168,10 +169,9 @@ void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
     progress_.AdSeen();
     if (finished_ || (ad.fate != LeadFate::Row && ad.fate != LeadFate::Exported))
         return;
-    const std::string line =
-        output_.Format() == OutputFormat::Csv
-            ? (ad.fate == LeadFate::Exported ? ad.exportLine : ExportLine(ad.record.Fields()))
-            : JsonLeadLine(ad.record, ad.date);
+    const std::string line = output_.Format() == OutputFormat::Csv
+                                 ? (ad.fate == LeadFate::Exported ? ad.exportLine : ExportLine(ad.record.Fields()))
+                                 : JsonLeadLine(ad.record, ad.date);
     QString error;
     if (!output_.WriteLine(line, &error)) {
         // Every further ad would be lost as well.

@@ -70,9 +70,9 @@ private:
     std::unordered_map<std::string, int> alreadyInOutput_;
 
     bool parsing_ = false;
-    QElapsedTimer sincePage_;  // since the start or the last page's walk
+    QElapsedTimer sincePage_; // since the start or the last page's walk
     QTimer pageCheck_;
-    bool pauseReported_ = false;  // the current pause on a refused ad was told
+    bool pauseReported_ = false; // the current pause on a refused ad was told
     bool finished_ = false;
     int exitStatus_ = 0;
 };

@@ -22,7 +22,10 @@ const char kBom[] = "\xEF\xBB\xBF";
 constexpr std::size_t kBomLength = 3;
 constexpr std::size_t kDetailsUrlColumn = 7;
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 void AppendJsonString(std::string& out, const std::string& text)
 {
@@ -82,7 +85,7 @@ ResumeState ReadCsvForResume(std::string_view content)
     for (std::size_t i = 1; i < scan.records.size(); ++i) {
         const std::vector<std::string>& record = scan.records[i];
         if (record.size() == 1 && record[0].empty())
-            continue;  // a blank line
+            continue; // a blank line
         if (record.size() != header.records.front().size())
             return Refuse(QStringLiteral("record %1 has %2 fields instead of %3")
                               .arg(i + 1)
@@ -166,8 +169,8 @@ CsvScan ScanCsv(std::string_view text)
 
 std::string JsonLeadLine(const LeadRecord& record, QDate date)
 {
-    static const char* const kKeys[8] = {"category", "location",    "headline",    "description",
-                                         "emails",   "phones",      "date_posted", "details_url"};
+    static const char* const kKeys[8] = {"category", "location", "headline",    "description",
+                                         "emails",   "phones",   "date_posted", "details_url"};
     const auto fields = record.Fields();
     std::string line = "{";
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -22,7 +22,7 @@ namespace tessaly::cli {
 // cut off and is not returned.
 struct CsvScan {
     std::vector<std::vector<std::string>> records;
-    std::size_t completeLength = 0;  // up to and including the last record end
+    std::size_t completeLength = 0; // up to and including the last record end
 };
 CsvScan ScanCsv(std::string_view text);
 
@@ -35,10 +35,10 @@ std::string JsonLeadLine(const LeadRecord& record, QDate date);
 // What an earlier output holds, for --resume.
 struct ResumeState {
     bool ok = true;
-    QString error;                      // when !ok: why the file cannot be continued
-    std::size_t keepLength = 0;         // the complete lines; a cut last line is dropped
-    bool needsStart = false;            // nothing worth keeping: write the file's start anew
-    std::vector<std::string> detailsUrls;  // of every ad in the kept part, in file order
+    QString error;                        // when !ok: why the file cannot be continued
+    std::size_t keepLength = 0;           // the complete lines; a cut last line is dropped
+    bool needsStart = false;              // nothing worth keeping: write the file's start anew
+    std::vector<std::string> detailsUrls; // of every ad in the kept part, in file order
 };
 ResumeState ReadForResume(std::string_view content, OutputFormat format);
 

@@ -11,12 +11,12 @@
 namespace tessaly::cli {
 
 struct RunCounts {
-    int pages = 0;        // listing pages handed to the site's parser
-    int adsSeen = 0;      // ads that reached intake
-    int rowsWritten = 0;  // lines written to the output in this run
-    int alreadyThere = 0; // ads left out because the output held them (--resume)
-    int errors = 0;       // details pages that could not be fetched
-    int unreadableDates = 0;  // ads kept although no date could be read from them
+    int pages = 0;           // listing pages handed to the site's parser
+    int adsSeen = 0;         // ads that reached intake
+    int rowsWritten = 0;     // lines written to the output in this run
+    int alreadyThere = 0;    // ads left out because the output held them (--resume)
+    int errors = 0;          // details pages that could not be fetched
+    int unreadableDates = 0; // ads kept although no date could be read from them
 };
 
 // "listing page 2 | 15 ads seen | 14 rows written | 1 error | 0:12"

@@ -8,8 +8,8 @@
 #include "cli/HarvestRun.h"
 #include "cli/LeadOutput.h"
 #include "cli/Progress.h"
-#include "core/settings/SettingsStore.h"
 #include "cli/SignalWatcher.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,8 +34,8 @@ void PrintTo(std::FILE* stream, const QString& text)
 
 int UsageError(const QString& message)
 {
-    PrintTo(stderr, QStringLiteral("tessaly-harvest: %1\nTry 'tessaly-harvest --help' for more information.\n")
-                        .arg(message));
+    PrintTo(stderr,
+            QStringLiteral("tessaly-harvest: %1\nTry 'tessaly-harvest --help' for more information.\n").arg(message));
     return kExitUsage;
 }
 
@@ -173,9 +173,8 @@ int main(int argc, char** argv)
         mode = Progress::Mode::Log;
     Progress progress(mode, stderr);
     if (options.resume && !output.ResumedUrls().empty())
-        progress.Note(QStringLiteral("resuming %1: %2 ads already in it")
-                          .arg(output.Name())
-                          .arg(output.ResumedUrls().size()));
+        progress.Note(
+            QStringLiteral("resuming %1: %2 ads already in it").arg(output.Name()).arg(output.ResumedUrls().size()));
 
     HarvestRun run(options, settings, output, progress, *clock);
     SignalWatcher signalWatcher;

@@ -3,17 +3,17 @@
 // becomes complete, a site that refuses ads; and what it takes from
 // settings.dat: the delay between ads, the proxy (with the command line's
 // user and the environment's password).
+#include "core/settings/SettingsStore.h"
 #include "HarvestProcess.h"
 #include "LoopbackHttpServer.h"
 #include "SampleSites.h"
-#include "core/settings/SettingsStore.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tessaly;
@@ -47,7 +47,9 @@ TEST_F(CliErrors, BadUsageExitsWithTwoAndCreatesNothing)
         {{"--output", out}, nullptr, "--site is missing"},
         {{"--site", "ebay", "--url", url, "--output", out}, nullptr, "Unknown site 'ebay'"},
         {{"--site", "craigslist", "--url", url, "--output", out, "--interval", "yesterday"}, nullptr, "Bad --interval"},
-        {{"--site", "craigslist", "--url", url, "--output", out, "--proxy-password", "secret"}, nullptr, "proxy-password"},
+        {{"--site", "craigslist", "--url", url, "--output", out, "--proxy-password", "secret"},
+         nullptr,
+         "proxy-password"},
         {{"--site", "craigslist", "--url", url, "--resume"}, nullptr, "--resume needs an output file"},
         {{"--site", "craigslist", "--url", url, "--output", out}, "17.06.2026", "TESSALY_FAKE_TODAY"},
     };
@@ -171,8 +173,8 @@ TEST_F(CliErrors, TheSettingsDelayHoldsTheNextAdUntilStopped)
     QByteArray base;
     HarvestProcess p;
     LoopbackHttpServer site([&](const HttpRequest& request) {
-        if (request.path.startsWith("/craigslist/") && request.path.endsWith(".html") && !request.path.contains("index") &&
-            ++served == 1)
+        if (request.path.startsWith("/craigslist/") && request.path.endsWith(".html") &&
+            !request.path.contains("index") && ++served == 1)
             QTimer::singleShot(1000, [&p] { p.process.terminate(); });
         return ServeSample(DefaultSamplesRoot(), request, base, TestClock().Today());
     });
@@ -188,7 +190,7 @@ TEST_F(CliErrors, TheSettingsDelayHoldsTheNextAdUntilStopped)
               130)
         << p.err.toStdString();
     EXPECT_EQ(served, 1);
-    EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 2);  // the header and the first ad
+    EXPECT_EQ(ReadAll(Path("a.csv")).count('\n'), 2); // the header and the first ad
 }
 
 // A full disk in the middle of the run: the first ad cannot be written, and
@@ -198,8 +200,8 @@ TEST_F(CliErrors, OutputThatFillsUpEndsTheRunWithOne)
     SampleSiteServer server(DefaultSamplesRoot(), TestClock());
     ASSERT_TRUE(server.Listen());
     HarvestProcess p;
-    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(server.BaseUrl(), "bakeca"),
-                     "--interval", "7", "--output", "/dev/full", "--format", "jsonl"},
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(server.BaseUrl(), "bakeca"), "--interval", "7",
+                     "--output", "/dev/full", "--format", "jsonl"},
                     HarvestEnvironment(dir_.path())),
               1);
     EXPECT_TRUE(p.err.contains("Cannot write /dev/full: No space left on device")) << p.err.toStdString();
@@ -243,8 +245,8 @@ TEST_F(CliErrors, ProxyFromSettingsWithTheCommandLinesUserAndTheEnvironmentsPass
     QProcessEnvironment env = HarvestEnvironment(dir_.path());
     env.insert(QStringLiteral("TESSALY_PROXY_PASSWORD"), QStringLiteral("from-env"));
     HarvestProcess p;
-    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(base, "bakeca"), "--interval",
-                     "7", "--max-pages", "1", "--proxy-user", "bob", "--output", Path("a.jsonl")},
+    EXPECT_EQ(p.Run({"--site", "bakeca", "--url", FirstListing(base, "bakeca"), "--interval", "7", "--max-pages", "1",
+                     "--proxy-user", "bob", "--output", Path("a.jsonl")},
                     env),
               0)
         << p.err.toStdString();
@@ -270,7 +272,7 @@ public:
     bool open = false;
     bool Listen() { return server_.Listen(); }
     QByteArray BaseUrl() const { return server_.BaseUrl(); }
-    QList<QByteArray> served;   // details pages, in order
+    QList<QByteArray> served; // details pages, in order
     QList<QByteArray> refused;
 
 private:
@@ -319,13 +321,15 @@ TEST_F(CliErrors, RefusedAdWithoutAWaitEndsTheRunAndResumeGoesOn)
 {
     GuardedSite site(false);
     ASSERT_TRUE(site.Listen());
-    const QStringList args{"--site", "craigslist", "--url", FirstListing(site.BaseUrl(), "craigslist"), "--interval",
-                           "7", "--max-pages", "1", "--output", Path("a.csv")};
+    const QStringList args{"--site",     "craigslist", "--url",       FirstListing(site.BaseUrl(), "craigslist"),
+                           "--interval", "7",          "--max-pages", "1",
+                           "--output",   Path("a.csv")};
     HarvestProcess blocked;
     EXPECT_EQ(blocked.Run(args, HarvestEnvironment(dir_.path())), 1) << blocked.err.toStdString();
     ASSERT_FALSE(site.refused.isEmpty());
-    EXPECT_TRUE(blocked.err.contains("the site refused " + site.BaseUrl() + site.refused.first() +
-                                     " (HTTP 429) and names no time to wait; a person has to pass its check in a browser."))
+    EXPECT_TRUE(
+        blocked.err.contains("the site refused " + site.BaseUrl() + site.refused.first() +
+                             " (HTTP 429) and names no time to wait; a person has to pass its check in a browser."))
         << blocked.err.toStdString();
     EXPECT_TRUE(blocked.err.contains("--resume")) << blocked.err.toStdString();
     // Four ads of today, the repeated link only once: three rows and the header.

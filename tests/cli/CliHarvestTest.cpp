@@ -2,17 +2,17 @@
 // harvest of the same pages by the engine itself (the site adapters, lead
 // intake and the HTTP fetcher, without a browser or a window); and runs
 // stopped by SIGTERM or killed, then resumed.
-#include "core/results/ExportWriter.h"
 #include "core/harvest/HarvestController.h"
-#include "HarvestProcess.h"
-#include "core/web/HttpFetcher.h"
-#include "IntakeFakes.h"
 #include "core/intake/LeadIntake.h"
-#include "core/web/PageText.h"
-#include "core/toolkit/PostDates.h"
+#include "core/results/ExportWriter.h"
 #include "core/results/ResultsModel.h"
-#include "SampleSites.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/toolkit/PostDates.h"
+#include "core/web/HttpFetcher.h"
+#include "core/web/PageText.h"
+#include "HarvestProcess.h"
+#include "IntakeFakes.h"
+#include "SampleSites.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WindowFakes.h"
@@ -36,8 +36,8 @@ enum class Format { Csv, Jsonl };
 enum class Interruption { None, Sigterm, Kill };
 
 struct CliCase {
-    const char* name;  // "<site>_<mode>_<format>"
-    const char* site;  // the site's key
+    const char* name; // "<site>_<mode>_<format>"
+    const char* site; // the site's key
     bool everyAd;
     Format format;
     Interruption interruption = Interruption::None;
@@ -171,16 +171,22 @@ QJsonObject ExpectedJson(const std::string& site, const ReferenceAd& ad)
     const LeadRecord& r = ad.row;
     const QDate date = ExpectedDate(site, ad.arrived.DatePosted);
     auto s = [](const std::string& text) { return QJsonValue(QString::fromStdString(text)); };
-    return QJsonObject{{"category", s(r.Category)},       {"location", s(r.Location)},
-                       {"headline", s(r.Headline)},       {"description", s(r.Description)},
-                       {"emails", s(r.Emails)},           {"phones", s(r.Phones)},
-                       {"date_posted", s(r.DatePosted)},  {"details_url", s(r.DetailsUrl)},
-                       {"date", date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
+    return QJsonObject{
+        {"category", s(r.Category)},
+        {"location", s(r.Location)},
+        {"headline", s(r.Headline)},
+        {"description", s(r.Description)},
+        {"emails", s(r.Emails)},
+        {"phones", s(r.Phones)},
+        {"date_posted", s(r.DatePosted)},
+        {"details_url", s(r.DetailsUrl)},
+        {"date", date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
 }
 
 // Compares the program's output with the engine's ads, line by line; for
 // CSV also byte by byte (byte-order mark, header, CR LF).
-void ExpectSameAds(const QByteArray& actual, const std::vector<ReferenceAd>& ads, const CliCase& c, const QString& scratch)
+void ExpectSameAds(const QByteArray& actual, const std::vector<ReferenceAd>& ads, const CliCase& c,
+                   const QString& scratch)
 {
     if (c.format == Format::Csv) {
         const QByteArray expected = ExpectedCsv(ads, c.everyAd, scratch);
@@ -194,7 +200,7 @@ void ExpectSameAds(const QByteArray& actual, const std::vector<ReferenceAd>& ads
     }
     ASSERT_TRUE(actual.endsWith('\n'));
     std::vector<QByteArray> got = Lines(actual);
-    got.pop_back();  // after the last line end
+    got.pop_back(); // after the last line end
     ASSERT_EQ(got.size(), ads.size());
     for (std::size_t i = 0; i < ads.size(); ++i) {
         QJsonParseError error;
@@ -249,7 +255,9 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
     first.Start(args, env);
     if (c.interruption != Interruption::None) {
         // Stopped in the middle of the first listing page.
-        ASSERT_TRUE(WaitFor([&] { return CompleteLines(output) >= headerLines + 4 || first.process.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return CompleteLines(output) >= headerLines + 4 || first.process.state() == QProcess::NotRunning; },
+            60000));
         ASSERT_EQ(first.process.state(), QProcess::Running) << first.err.toStdString();
         if (c.interruption == Interruption::Sigterm)
             first.process.terminate();
@@ -260,7 +268,8 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
 
     if (c.interruption == Interruption::None) {
         EXPECT_EQ(first.ExitCode(), 0) << first.err.toStdString();
-        const QByteArray summary = QStringLiteral("completed: %1 listing pages").arg(c.maxPages ? c.maxPages : 3).toUtf8();
+        const QByteArray summary =
+            QStringLiteral("completed: %1 listing pages").arg(c.maxPages ? c.maxPages : 3).toUtf8();
         EXPECT_TRUE(first.err.contains(summary)) << first.err.toStdString();
         const QByteArray actual = c.toStandardOutput ? first.out : ReadAll(output);
         ExpectSameAds(actual, ads, c, Path("expected.csv"));
@@ -288,7 +297,8 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
         EXPECT_TRUE(first.err.contains("stopped: 1 listing page")) << first.err.toStdString();
         // Every line complete, and each one the engine's.
         EXPECT_TRUE(stopped.endsWith('\n'));
-        ExpectSameAds(stopped, std::vector<ReferenceAd>(ads.begin(), ads.begin() + adsThere), c, Path("expected-part.csv"));
+        ExpectSameAds(stopped, std::vector<ReferenceAd>(ads.begin(), ads.begin() + adsThere), c,
+                      Path("expected-part.csv"));
     } else {
         EXPECT_EQ(first.ExitCode(), -1);
         // A kill in the middle of a write leaves a line without its end;
@@ -341,6 +351,8 @@ const CliCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sites, CliHarvest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CliCase>& tested) { return std::string(tested.param.name); });
+                         [](const ::testing::TestParamInfo<CliCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 } // namespace

@@ -50,7 +50,8 @@ TEST(CliOptionsTest, OptionsAreReadAsGiven)
         {{"--site", "BakeCa"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteKey, "bakeca"); }},
         {{"--site", "kijiji"}, [](const HarvestOptions& o) { EXPECT_EQ(o.siteKey, "kijiji"); }},
         {{"--interval", "7"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.choice, IntervalChoice::Last7Days); }},
-        {{"--interval", "30"}, [](const HarvestOptions& o) { EXPECT_EQ(o.interval.choice, IntervalChoice::Last30Days); }},
+        {{"--interval", "30"},
+         [](const HarvestOptions& o) { EXPECT_EQ(o.interval.choice, IntervalChoice::Last30Days); }},
         {{"--interval", "2026-06-01:2026-06-01"},
          [](const HarvestOptions& o) {
              EXPECT_EQ(o.interval.choice, IntervalChoice::Between);
@@ -63,7 +64,8 @@ TEST(CliOptionsTest, OptionsAreReadAsGiven)
              EXPECT_EQ(o.output, "out/Leads.JSONL");
              EXPECT_EQ(o.format, OutputFormat::JsonLines);
          }},
-        {{"--output", "leads.jsonl", "--format", "csv"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::Csv); }},
+        {{"--output", "leads.jsonl", "--format", "csv"},
+         [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::Csv); }},
         {{"--output", "leads.txt"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::Csv); }},
         {{"--format", "JSONL"}, [](const HarvestOptions& o) { EXPECT_EQ(o.format, OutputFormat::JsonLines); }},
         {{"--output", "a.csv", "--resume"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.resume); }},

@@ -58,10 +58,7 @@ struct HarvestProcess {
     }
 
     // The exit status, or -1 when a signal ended the program.
-    int ExitCode() const
-    {
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    int ExitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
 
     // Starts, waits and returns the exit status (-2 when it did not end).
     int Run(const QStringList& args, const QProcessEnvironment& env, int ms = 120000)

@@ -1,11 +1,11 @@
 // The output of tessaly-harvest: CSV read back, JSON lines, resuming a file
 // a killed run left behind, and the progress texts.
-#include "core/results/ExportLine.h"
-#include "core/results/ExportWriter.h"
 #include "cli/LeadOutput.h"
+#include "cli/Progress.h"
 #include "core/harvest/HarvestController.h"
 #include "core/intake/LeadIntake.h"
-#include "cli/Progress.h"
+#include "core/results/ExportLine.h"
+#include "core/results/ExportWriter.h"
 #include "TestSites.h"
 
 #include "FileSizeLimit.h"
@@ -40,7 +40,10 @@ LeadRecord Ad(const std::string& url, const std::string& headline = "Oak table")
     return r;
 }
 
-std::string Line(const LeadRecord& r) { return ExportLine(r.Fields()) + kExportLineEnd; }
+std::string Line(const LeadRecord& r)
+{
+    return ExportLine(r.Fields()) + kExportLineEnd;
+}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -90,7 +93,8 @@ TEST(CsvScanTest, ReadsBackWhatTheExportWriterWrites)
     EXPECT_EQ(scan.records[0], (std::vector<std::string>{"Category", "Location", "Headline", "Description", "Emails",
                                                          "Phones", "Date Posted", "Details URL"}));
     ASSERT_EQ(scan.records[1].size(), 8u);
-    EXPECT_EQ(scan.records[1][2], "Sofa \xC2\xA8" "almost new\xC2\xA8");
+    EXPECT_EQ(scan.records[1][2], "Sofa \xC2\xA8"
+                                  "almost new\xC2\xA8");
     EXPECT_EQ(scan.records[1][3], "first, line");
     EXPECT_EQ(scan.records[1][4], r.Emails);
     EXPECT_EQ(scan.records[1][7], "http://x/1");
@@ -100,7 +104,8 @@ TEST(ResumeTest, CsvKeepsTheCompleteLinesAndReadsTheirUrls)
 {
     const std::string start = ExportFileStart();
     // Exports of earlier versions could carry a line break inside a field.
-    const std::string multiLine = "\"furniture\",\"sf\",\"Oak\",\"one\r\ntwo\",\"\",\"\",\"2026-06-17\",\"http://x/2\"\r\n";
+    const std::string multiLine =
+        "\"furniture\",\"sf\",\"Oak\",\"one\r\ntwo\",\"\",\"\",\"2026-06-17\",\"http://x/2\"\r\n";
     const std::string two = Line(Ad("http://x/1")) + multiLine;
     const std::string cut = Line(Ad("http://x/3")).substr(0, 40);
     const struct {
@@ -199,8 +204,8 @@ TEST(JsonLineTest, DateAsTheSitesDateReadingGivesIt)
         QDate date;
     } cases[] = {
         {"craigslist", "2026-06-15, 10:12AM EST", QDate(2026, 6, 15)},
-        {"craigslist", "  ", QDate()},                    // an ad without a date line
-        {"craigslist", "2026-13-40, 10:12AM EST", QDate()},  // the parser refuses it
+        {"craigslist", "  ", QDate()},                      // an ad without a date line
+        {"craigslist", "2026-13-40, 10:12AM EST", QDate()}, // the parser refuses it
         {"backpage", "June 10, 2026 9:13 AM", QDate(2026, 6, 10)},
         {"kijiji", "ieri", QDate(2026, 6, 16)},
         {"bakeca", "01/06/2026", QDate(2026, 6, 1)},
@@ -229,8 +234,9 @@ TEST_F(LeadOutputFileTest, NewFileStartsLikeAnExportFileAndReplacesAnOldOne)
         // On disk before the next ad comes.
         EXPECT_EQ(ReadFile(path).toStdString(), ExportFileStart() + Line(Ad("http://x/1")));
     }
-    EXPECT_TRUE(ReadFile(path).startsWith("\xEF\xBB\xBF\"Category\",\"Location\",\"Headline\",\"Description\",\"Emails\","
-                                          "\"Phones\",\"Date Posted\",\"Details URL\"\r\n\"furniture\""));
+    EXPECT_TRUE(
+        ReadFile(path).startsWith("\xEF\xBB\xBF\"Category\",\"Location\",\"Headline\",\"Description\",\"Emails\","
+                                  "\"Phones\",\"Date Posted\",\"Details URL\"\r\n\"furniture\""));
 
     LeadOutput jsonl;
     QString error;
@@ -296,7 +302,8 @@ TEST_F(LeadOutputFileTest, UnwritablePlacesAndFailedWritesAreReported)
 TEST(ProgressTextTest, StatusAndSummaryCountWhatHappened)
 {
     RunCounts c;
-    EXPECT_EQ(StatusLine(c, 2500), "waiting for the first listing page | 0 ads seen | 0 rows written | 0 errors | 0:02");
+    EXPECT_EQ(StatusLine(c, 2500),
+              "waiting for the first listing page | 0 ads seen | 0 rows written | 0 errors | 0:02");
     c.pages = 2;
     c.adsSeen = 15;
     c.rowsWritten = 1;

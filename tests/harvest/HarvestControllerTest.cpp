@@ -1,6 +1,6 @@
 #include "core/harvest/HarvestController.h"
-#include "IntakeFakes.h"
 #include "core/intake/LeadIntake.h"
+#include "IntakeFakes.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WindowFakes.h"
@@ -63,7 +63,7 @@ public:
     int gaugeMax = 100;
     int runStarts = 0;
     int completions = 0;
-    QStringList loadFailures;  // "<address> <reason>"
+    QStringList loadFailures; // "<address> <reason>"
     std::vector<std::optional<int>> pauses;
 
     void SetMainStatus(const QString& text) override { mainStatus = text; }
@@ -159,15 +159,15 @@ TEST(NextPageSearch, TakesTheLastLinkBeforeTheMarkerAndTheSiteBase)
     };
     const Case cases[] = {
         {"craigslist bold marker wins over font marker", kCraigslist,
-         "<A href=\"a.html\">1</A></FONT><A href=\"index200.html\">next <B>&gt;&gt;</B></A>", "http://h/sss/index100.html",
-         false, "index200.html", "http://h/sss/"},
+         "<A href=\"a.html\">1</A></FONT><A href=\"index200.html\">next <B>&gt;&gt;</B></A>",
+         "http://h/sss/index100.html", false, "index200.html", "http://h/sss/"},
         {"craigslist font marker", kCraigslist, "<A href=\"x.html\">a</A><A href=\"index100.html\">b</A></FONT>",
          "http://h/sss/", false, "index100.html", "http://h/sss/"},
         {"craigslist without any marker is the last page", kCraigslist, "<A href=\"x.html\">a</A>", "http://h/", true,
          "", ""},
         {"backpage dot-slash link and base cut at ?", kBackpage,
-         "<A href=\"./list?page=1\">1</A> <A href=\"./list?page=2&amp;s=1\">Next</A>", "http://bp/list?page=1&s=1", false,
-         "/list?page=2&s=1", "http://bp/list"},
+         "<A href=\"./list?page=1\">1</A> <A href=\"./list?page=2&amp;s=1\">Next</A>", "http://bp/list?page=1&s=1",
+         false, "/list?page=2&s=1", "http://bp/list"},
         {"kijiji marker", kKijiji, "<A href=\"p1\">1</A><A href=\"http://k/p2\">Successiva &gt;</A>", "http://k/p1?x",
          false, "http://k/p2", "http://k/p1"},
         {"bakeca has no base", kBakeca, "<A href=\"http://b/2\">Pagina successiva</A>", "http://b/1", false,
@@ -227,7 +227,7 @@ TEST(NextPageNavigation, ALinkFollowedInAnEarlierRunIsFollowedAgain)
     rig.window.site = kBakeca;
     rig.window.address = "http://b/1";
     rig.session.Running = true;
-    rig.session.LastNextUrl = "http://b/2";  // carried over from an earlier run
+    rig.session.LastNextUrl = "http://b/2"; // carried over from an earlier run
     EXPECT_TRUE(rig.controller.GoToNextPage("<A href=\"http://b/2\">Pagina successiva</A>"));
     EXPECT_EQ(rig.browser.navigations, std::vector<std::string>{"http://b/2"});
 }
@@ -285,20 +285,36 @@ TEST(HarvestRun, NoRunHarvestsAListingPageTwice)
         {"relative link to the page itself", {{p2, Listing({1}, "index100.html")}}, {}, 1, true},
         {"link to the page itself with a fragment", {{p1, Listing({1}, "index.html#top")}}, {}, 1, true},
         {"empty link", {{p1, Listing({1}, "")}}, {}, 1, true},
-        {"page 2 links back to page 1", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index.html")}}, {p2},
-         2, true},
+        {"page 2 links back to page 1",
+         {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index.html")}},
+         {p2},
+         2,
+         true},
         {"page 2 repeats the ads of page 1 under another address",
-         {{p1, Listing({1, 2}, "index100.html")}, {p2, Listing({1, 2}, "index200.html")}}, {p2}, 1, true},
+         {{p1, Listing({1, 2}, "index100.html")}, {p2, Listing({1, 2}, "index200.html")}},
+         {p2},
+         1,
+         true},
         {"page 2 without ads repeats the text of page 1",
-         {{p1, Listing({}, "http://h/sss/index100.html")}, {p2, Listing({}, "http://h/sss/index100.html")}}, {p2}, 1,
+         {{p1, Listing({}, "http://h/sss/index100.html")}, {p2, Listing({}, "http://h/sss/index100.html")}},
+         {p2},
+         1,
          true},
         {"the browser is sent back to page 1 (a redirect)",
-         {{p1, Listing({1}, "index100.html")}, {p1, Listing({3}, "index200.html")}}, {p2}, 1, true},
+         {{p1, Listing({1}, "index100.html")}, {p1, Listing({3}, "index200.html")}},
+         {p2},
+         1,
+         true},
         {"pages without ads but with different text go on",
-         {{p1, Listing({}, "index100.html")}, {p2, Listing({}, "index200.html")}}, {p2, p3}, 2, false},
-        {"three different pages", {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index200.html")},
-                                   {p3, Listing({3}, nullptr)}},
-         {p2, p3}, 3, true},
+         {{p1, Listing({}, "index100.html")}, {p2, Listing({}, "index200.html")}},
+         {p2, p3},
+         2,
+         false},
+        {"three different pages",
+         {{p1, Listing({1}, "index100.html")}, {p2, Listing({2}, "index200.html")}, {p3, Listing({3}, nullptr)}},
+         {p2, p3},
+         3,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,7 +471,7 @@ TEST(HarvestRun, IntakeEndingTheRunSkipsTheNextPage)
     Rig rig;
     rig.controller.Start();
     rig.browser.page = kCraigslistPage;
-    rig.duringParse = [&] { rig.session.Running = false; };  // an ad older than the interval
+    rig.duringParse = [&] { rig.session.Running = false; }; // an ad older than the interval
     rig.controller.OnTick();
     EXPECT_TRUE(rig.browser.navigations.empty());
     EXPECT_EQ(rig.window.mainStatus, kRunCompletedText);
@@ -500,8 +516,7 @@ TEST(HarvestRun, StopWhereverATickWaitsEndsTheRunThere)
          [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
         {"page read of a page that never completes", incomplete,
          [](Rig& rig) { rig.browser.onRead = [&rig] { rig.controller.Stop(); }; }, 0},
-        {"between two polls of a page that never completes", incomplete,
-         [](Rig& rig) { rig.controller.Stop(); }, 0},
+        {"between two polls of a page that never completes", incomplete, [](Rig& rig) { rig.controller.Stop(); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,7 +525,7 @@ TEST(HarvestRun, StopWhereverATickWaitsEndsTheRunThere)
         rig.controller.Start();
         rig.browser.page = c.page;
         if (c.page == incomplete)
-            rig.controller.OnTick();  // polling
+            rig.controller.OnTick(); // polling
         c.arm(rig);
         rig.controller.OnTick();
         EXPECT_TRUE(rig.browser.navigations.empty());
@@ -566,7 +581,7 @@ TEST(HarvestRun, AnErrorInTheParserHaltsTheRunUntilStop)
     EXPECT_FALSE(rig.controller.TickTimer().isActive());
 
     rig.session.RunStamp.clear();
-    rig.controller.Start();  // ignored while halted
+    rig.controller.Start(); // ignored while halted
     EXPECT_TRUE(rig.session.RunStamp.empty());
     rig.controller.Stop();
     EXPECT_FALSE(rig.session.Running);
@@ -615,13 +630,15 @@ TEST(HarvestRun, UnreadableDatesDoNotHaltTheRunAndAreToldAtItsEnd)
         QString status;
     };
     const Case cases[] = {
-        {{today, "yesterday afternoon"}, {"\x01\xFE garbage", today},
+        {{today, "yesterday afternoon"},
+         {"\x01\xFE garbage", today},
          "Process completed! Don't forget save your result list! (2 ads with an unreadable date were kept undated.)"},
-        {{today}, {"yesterday afternoon"},
+        {{today},
+         {"yesterday afternoon"},
          "Process completed! Don't forget save your result list! (1 ad with an unreadable date was kept undated.)"},
         {{today}, {today}, "Process completed! Don't forget save your result list!"},
     };
-    IntakeRig rig;  // one window for all runs: the count starts afresh with each Get Data
+    IntakeRig rig; // one window for all runs: the count starts afresh with each Get Data
     for (const Case& c : cases) {
         rig.datesOfPage[page1] = c.page1Dates;
         rig.datesOfPage[page2] = c.page2Dates;
@@ -650,7 +667,7 @@ TEST(HarvestRun, ATickFiredInsideAnUnwindingTickWaitsForIt)
         if (nested++ == 0) {
             rig.controller.Stop();
             rig.controller.Start();
-            rig.controller.OnTick();  // the new run's timer fires inside the old tick
+            rig.controller.OnTick(); // the new run's timer fires inside the old tick
         }
     };
     rig.controller.OnTick();
@@ -707,9 +724,9 @@ TEST(PaceBetweenAds, ADelayOfZeroKeepsTheOldPaceAndAShortOneRunsOut)
     QTimer::singleShot(0, &rig.controller, [&] { ran = true; });
     for (int i = 0; i < 3; ++i)
         rig.controller.BeforeDetailsFetch();
-    EXPECT_FALSE(ran);  // no event was processed: no wait at all
+    EXPECT_FALSE(ran); // no event was processed: no wait at all
 
-    rig.delayMs = 30;  // read afresh before every fetch
+    rig.delayMs = 30; // read afresh before every fetch
     rig.controller.BeforeDetailsFetch();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(rig.session.StopRequested);
@@ -728,7 +745,7 @@ struct PausedRig : Rig {
         window.address = kListing;
         controller.Start();
         stamp = session.RunStamp;
-        session.ExportedCount = 5;  // ads exported before the refusal
+        session.ExportedCount = 5; // ads exported before the refusal
         browser.page = kCraigslistPage;
         duringParse = [this, block] {
             session.Block = block;
@@ -805,7 +822,7 @@ TEST(SiteRefusal, AResumeThatLandsOnAnotherPageWalksItWhole)
 {
     PausedRig rig({kRefused, 3, 429, ""});
     rig.controller.Start();
-    rig.window.address = "http://h/sss/other.html";  // the user browsed on meanwhile
+    rig.window.address = "http://h/sss/other.html"; // the user browsed on meanwhile
     rig.browser.page = "<BLOCKQUOTE><A href=\"http://h/sss/9.html\">other ad</A><DIV id=footer></DIV>";
     bool resumeSeen = true;
     rig.duringParse = [&] { resumeSeen = rig.session.ResumeAt.has_value(); };
@@ -827,10 +844,12 @@ TEST(SiteRefusal, RetryAfterCountsDownAndResumesByItself)
         PausedRig rig({kRefused, 3, 429, c.retryAfter});
         EXPECT_TRUE(rig.controller.CountdownTimer().isActive());
         EXPECT_EQ(rig.controller.CountdownTimer().interval(), 1000);
-        EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(c.seconds));
+        EXPECT_EQ(rig.window.mainStatus,
+                  QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(c.seconds));
         for (int left = c.seconds - 1; left > 0; --left) {
             rig.controller.OnCountdown();
-            EXPECT_EQ(rig.window.mainStatus, QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(left));
+            EXPECT_EQ(rig.window.mainStatus,
+                      QStringLiteral("Blocked by the site (HTTP 429). Retrying in %1 s\u2026").arg(left));
             EXPECT_TRUE(rig.session.Paused.has_value());
         }
         rig.controller.OnCountdown();
@@ -848,7 +867,7 @@ TEST(SiteRefusal, GetDataDuringTheCountdownResumesAtOnce)
     rig.controller.Start();
     EXPECT_FALSE(rig.controller.CountdownTimer().isActive());
     EXPECT_EQ(rig.browser.navigations.back(), kListing);
-    rig.controller.OnCountdown();  // a late second changes nothing
+    rig.controller.OnCountdown(); // a late second changes nothing
     EXPECT_EQ(rig.browser.blanks, 1);
 }
 

@@ -4,13 +4,13 @@
 // loopback server, through the engine's own fetcher.
 #include "core/harvest/HarvestEngine.h"
 
+#include "core/harvest/HarvestController.h"
+#include "core/settings/AppSettings.h"
+#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WaitFor.h"
-#include "core/harvest/HarvestController.h"
-#include "core/settings/AppSettings.h"
-#include "core/web/HttpFetcher.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +82,9 @@ struct EventLog {
         QObject::connect(&engine, &HarvestEngine::runStarted, [this] { lines << "started"; });
         QObject::connect(&engine, &HarvestEngine::listingPageStarted,
                          [this](const QString& at) { lines << "page " + Path(at); });
-        QObject::connect(&engine, &HarvestEngine::listingPageHarvested,
-                         [this](const QString& at, int found) { lines << QStringLiteral("walked %1 %2").arg(Path(at)).arg(found); });
+        QObject::connect(&engine, &HarvestEngine::listingPageHarvested, [this](const QString& at, int found) {
+            lines << QStringLiteral("walked %1 %2").arg(Path(at)).arg(found);
+        });
         QObject::connect(&engine, &HarvestEngine::listingPageFailed,
                          [this](const QString& at, const QString& why) { lines << "failed " + Path(at) + " " + why; });
         QObject::connect(&engine, &HarvestEngine::adHarvested, [this](const HarvestedAd& ad, const RunCounts&) {
@@ -135,7 +136,10 @@ protected:
         browser_.pages[base_ + "/list/1"] = ListingPage({Ad("a"), Ad("b"), Ad("a")}, base_ + "/list/2");
         browser_.pages[base_ + "/list/2"] = ListingPage({Ad("c"), Ad("d"), Ad("e")});
     }
-    bool AwaitEnd() { return WaitFor([&] { return !log_.results.empty(); }, 30000); }
+    bool AwaitEnd()
+    {
+        return WaitFor([&] { return !log_.results.empty(); }, 30000);
+    }
 
     const QDate today_ = TestClock().Today();
     LoopbackHttpServer server_{[this](const HttpRequest& request) {
@@ -163,10 +167,10 @@ TEST_F(HarvestEngineTest, ARunTellsEachPageAndEachAdThenItsEndWithTheCounts)
     EXPECT_EQ(engine_.CurrentState(), HarvestEngine::State::Running);
     ASSERT_TRUE(AwaitEnd()) << log_.lines.join('\n').toStdString();
 
-    EXPECT_EQ(log_.lines, (QStringList{"started", "page /list/1", "ad /ads/a.html row", "ad /ads/b.html row",
-                                       "ad /ads/a.html duplicate", "walked /list/1 3", "page /list/2",
-                                       "ad /ads/c.html row", "ad /ads/d.html before start", "walked /list/2 3",
-                                       "completed"}));
+    EXPECT_EQ(log_.lines,
+              (QStringList{"started", "page /list/1", "ad /ads/a.html row", "ad /ads/b.html row",
+                           "ad /ads/a.html duplicate", "walked /list/1 3", "page /list/2", "ad /ads/c.html row",
+                           "ad /ads/d.html before start", "walked /list/2 3", "completed"}));
     const RunCounts& counts = log_.results.front().counts;
     EXPECT_EQ(counts.listingPages, 2);
     EXPECT_EQ(counts.adsSeen, 5);

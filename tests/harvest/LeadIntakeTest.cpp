@@ -1,7 +1,7 @@
 #include "core/intake/LeadIntake.h"
 #include "core/results/ExportLine.h"
-#include "IntakeFakes.h"
 #include "core/toolkit/MarkupHelpers.h"
+#include "IntakeFakes.h"
 #include "TestSites.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@ using namespace tessaly::testing;
 
 namespace {
 
-const SiteAdapter& Craigslist() { return SiteByKey("craigslist"); }
+const SiteAdapter& Craigslist()
+{
+    return SiteByKey("craigslist");
+}
 
 LeadRecord Ad(const std::string& url, const std::string& date)
 {
@@ -31,16 +34,28 @@ LeadRecord Ad(const std::string& url, const std::string& date)
     return r;
 }
 
-std::string Iso(QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ", 3:45PM EST"; }
-std::string English(QDate d) { return QLocale::c().toString(d, QStringLiteral("MMMM d, yyyy")).toStdString() + " 9:13 AM"; }
-std::string Slash(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString(); }
+std::string Iso(QDate d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ", 3:45PM EST";
+}
+std::string English(QDate d)
+{
+    return QLocale::c().toString(d, QStringLiteral("MMMM d, yyyy")).toStdString() + " 9:13 AM";
+}
+std::string Slash(QDate d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+}
 std::string Italian(QDate d)
 {
-    static const char* const months[12] = {"Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno",
-                                           "Luglio", "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    static const char* const months[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                           "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
     return std::to_string(d.day()) + " " + months[d.month() - 1];
 }
-std::string ShortDate(QDate d) { return QLocale::system().toString(d, QLocale::ShortFormat).toStdString(); }
+std::string ShortDate(QDate d)
+{
+    return QLocale::system().toString(d, QLocale::ShortFormat).toStdString();
+}
 
 class IntakeTest : public ::testing::Test {
 protected:
@@ -62,11 +77,11 @@ TEST_F(IntakeTest, AutomaticExportPassesEveryAdOnWithoutChecks)
     session.Remember("http://x/seen.html");
 
     const std::vector<LeadRecord> ads = {
-        Ad("", Iso(today)),                          // no link
-        Ad("  http://X/SEEN.html ", Iso(today)),     // already shown
-        Ad("http://x/old.html", Iso(today.addDays(-30))),  // older than the interval
-        Ad("http://x/new.html", Iso(today.addDays(5))),    // newer than the interval
-        Ad("http://x/bad.html", "not a date"),       // would not even convert
+        Ad("", Iso(today)),                               // no link
+        Ad("  http://X/SEEN.html ", Iso(today)),          // already shown
+        Ad("http://x/old.html", Iso(today.addDays(-30))), // older than the interval
+        Ad("http://x/new.html", Iso(today.addDays(5))),   // newer than the interval
+        Ad("http://x/bad.html", "not a date"),            // would not even convert
     };
     for (LeadRecord ad : ads) {
         const LeadRecord before = ad;
@@ -103,8 +118,8 @@ TEST_F(IntakeTest, BlankLinksAndDuplicatesAreSkippedSilently)
     LeadRecord afterClear = Ad("http://sf.example/fuo/1.html", Iso(today));
     EXPECT_EQ(intake.IntakeLead(afterClear, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(host.rows.size(), 2u);
-    EXPECT_EQ(host.fates, (std::vector<LeadFate>{LeadFate::NoAddress, LeadFate::Row, LeadFate::Duplicate,
-                                                 LeadFate::Row}));
+    EXPECT_EQ(host.fates,
+              (std::vector<LeadFate>{LeadFate::NoAddress, LeadFate::Row, LeadFate::Duplicate, LeadFate::Row}));
 }
 
 struct SiteDates {
@@ -114,8 +129,7 @@ struct SiteDates {
 
 TEST_F(IntakeTest, IntervalBoundsPerSite)
 {
-    const SiteDates sites[] = {{"craigslist", &Iso}, {"backpage", &English}, {"kijiji", &Italian},
-                               {"bakeca", &Slash}};
+    const SiteDates sites[] = {{"craigslist", &Iso}, {"backpage", &English}, {"kijiji", &Italian}, {"bakeca", &Slash}};
     // Kijiji's dates carry no year; they are read as the latest such day, so
     // the interval may reach back across the turn of the year.
     const QDate start = today.addDays(-6);
@@ -146,8 +160,8 @@ TEST_F(IntakeTest, IntervalBoundsPerSite)
         EXPECT_FALSE(localSession.Running);
         EXPECT_FALSE(localSession.HasSeen("http://x/older"));
         EXPECT_EQ(localHost.rows.size(), 2u);
-        EXPECT_EQ(localHost.fates, (std::vector<LeadFate>{LeadFate::Row, LeadFate::Row, LeadFate::AfterEnd,
-                                                          LeadFate::BeforeStart}));
+        EXPECT_EQ(localHost.fates,
+                  (std::vector<LeadFate>{LeadFate::Row, LeadFate::Row, LeadFate::AfterEnd, LeadFate::BeforeStart}));
         EXPECT_TRUE(localSession.HasSeen("http://x/start"));
     }
 }
@@ -185,7 +199,7 @@ TEST_F(IntakeTest, IntervalIsReadAfreshForEveryAd)
     LeadRecord a = Ad("http://x/a", Iso(today.addDays(-3)));
     EXPECT_EQ(intake.IntakeLead(a, Craigslist()), IntakeOutcome::RunEnded);
     session.Running = true;
-    host.start = today.addDays(-5);  // the user widened the interval mid-run
+    host.start = today.addDays(-5); // the user widened the interval mid-run
     LeadRecord b = Ad("http://x/b", Iso(today.addDays(-3)));
     EXPECT_EQ(intake.IntakeLead(b, Craigslist()), IntakeOutcome::Added);
     EXPECT_EQ(host.dateReads, 2);
@@ -202,13 +216,13 @@ TEST_F(IntakeTest, UnreadableDateIsKeptAsFoundAndCounted)
     };
     const Case cases[] = {
         {"craigslist", "yesterday afternoon"},
-        {"craigslist", "2010-12-07"},  // no comma: not a Craigslist date line
+        {"craigslist", "2010-12-07"}, // no comma: not a Craigslist date line
         {"craigslist", std::string("\x01\xFE\xFF-\x80,", 6)},
         {"backpage", "March, sometime"},
         {"kijiji", "31 Aprile"},
         {"bakeca", "31/02/2011"},
     };
-    host.start = today.addDays(10);  // no readable date of these ads would pass
+    host.start = today.addDays(10); // no readable date of these ads would pass
     host.end = today.addDays(20);
     int n = 0;
     for (const Case& c : cases) {
@@ -253,7 +267,7 @@ TEST(IntakeArrivalTest, HostSeesEveryAdAsItArrives)
             arrived.push_back({record, &site});
             passedOnBefore.push_back(rows.size() + exports.size());
         }
-        std::vector<std::size_t> passedOnBefore;  // rows and lines when each ad arrived
+        std::vector<std::size_t> passedOnBefore; // rows and lines when each ad arrived
     };
     const QDate today = TestClock().Today();
     for (const bool automatic : {false, true}) {
@@ -273,12 +287,13 @@ TEST(IntakeArrivalTest, HostSeesEveryAdAsItArrives)
         intake.IntakeLead(old, Craigslist());
         ASSERT_EQ(host.arrived.size(), 3u);
         EXPECT_EQ(host.arrived[0].first.DetailsUrl, " http://x/1 ");
-        EXPECT_EQ(host.arrived[0].first.DatePosted, Iso(today));  // not yet rewritten
+        EXPECT_EQ(host.arrived[0].first.DatePosted, Iso(today)); // not yet rewritten
         EXPECT_EQ(host.arrived[1].first.DetailsUrl, "HTTP://X/1");
         EXPECT_EQ(host.arrived[2].first.DatePosted, Iso(today.addDays(-2)));
         EXPECT_EQ(host.arrived[2].second, &Craigslist());
         // Each ad arrives before intake passes it on: in rows mode the
         // duplicate and the old ad add nothing, automatic export takes all.
-        EXPECT_EQ(host.passedOnBefore, (automatic ? std::vector<std::size_t>{0, 1, 2} : std::vector<std::size_t>{0, 1, 1}));
+        EXPECT_EQ(host.passedOnBefore,
+                  (automatic ? std::vector<std::size_t>{0, 1, 2} : std::vector<std::size_t>{0, 1, 1}));
     }
 }

@@ -24,21 +24,24 @@ namespace {
 const QString kId = QStringLiteral(TESSALY_DESKTOP_ID);
 const QString kVersion = QStringLiteral(TESSALY_VERSION);
 
-QString Env(const char* name) { return qEnvironmentVariable(name); }
+QString Env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
 
 struct RunResult {
     bool started = false;
     int exitCode = -1;
-    QByteArray out;  // standard output
-    QByteArray err;  // standard error
+    QByteArray out; // standard output
+    QByteArray err; // standard error
     QString Text() const { return QString::fromUtf8(out + err); }
 };
 
 // Runs a program to its end; the limit only keeps a hung tool from hanging
 // the suite.
 RunResult RunProgram(const QString& program, const QStringList& args, int limitMs = 120000,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-               const QString& workingDir = QDir::tempPath())
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                     const QString& workingDir = QDir::tempPath())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -99,7 +102,7 @@ protected:
         ASSERT_TRUE(prefixDir_.isValid());
         prefix_ = prefixDir_.path() + "/prefix with space";
         const RunResult install = RunProgram(QStringLiteral(TESSALY_CMAKE_COMMAND),
-                                       {"--install", Env("TESSALY_BINARY_DIR"), "--prefix", prefix_});
+                                             {"--install", Env("TESSALY_BINARY_DIR"), "--prefix", prefix_});
         ASSERT_EQ(install.exitCode, 0) << install.Text().toStdString();
     }
     QString P(const QString& relative) const { return prefix_ + '/' + relative; }
@@ -143,7 +146,8 @@ TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
         // PNG signature, then the IHDR chunk's width and height.
         ASSERT_TRUE(head.startsWith("\x89PNG\r\n\x1a\n")) << icon.toStdString();
         const auto be32 = [&](int at) {
-            return (uchar(head[at]) << 24) | (uchar(head[at + 1]) << 16) | (uchar(head[at + 2]) << 8) | uchar(head[at + 3]);
+            return (uchar(head[at]) << 24) | (uchar(head[at + 1]) << 16) | (uchar(head[at + 2]) << 8) |
+                   uchar(head[at + 3]);
         };
         EXPECT_EQ(be32(16), size);
         EXPECT_EQ(be32(20), size);
@@ -227,7 +231,8 @@ TEST_F(InstallTest, SampleServerServesTheInstalledPages)
     while (!out.contains('\n') && server.waitForReadyRead(10000))
         out += server.readAllStandardOutput();
     const QRegularExpressionMatch m =
-        QRegularExpression("^Sample sites on (http://127\\.0\\.0\\.1:\\d+)/ \\(pages from (.*)\\)\n").match(QString::fromUtf8(out));
+        QRegularExpression("^Sample sites on (http://127\\.0\\.0\\.1:\\d+)/ \\(pages from (.*)\\)\n")
+            .match(QString::fromUtf8(out));
     ASSERT_TRUE(m.hasMatch()) << out.toStdString() << server.readAllStandardError().toStdString();
     EXPECT_EQ(QFileInfo(m.captured(2)).canonicalFilePath(), QFileInfo(P("share/tessaly/samples")).canonicalFilePath());
     const auto [status, body] = Get(m.captured(1) + "/craigslist/fuo/index.html");
@@ -257,7 +262,8 @@ WindowFacts InspectWindow(const QString& title)
     const QString id = line.match(QString::fromUtf8(tree.out)).captured(1);
     if (id.isEmpty())
         return facts;
-    const RunResult props = RunProgram(Tool("xprop"), {"-len", "100000000", "-id", id, "WM_CLASS", "_NET_WM_ICON"}, 20000);
+    const RunResult props =
+        RunProgram(Tool("xprop"), {"-len", "100000000", "-id", id, "WM_CLASS", "_NET_WM_ICON"}, 20000);
     const RunResult geometry = RunProgram(Tool("xwininfo"), {"-id", id}, 20000);
     if (props.exitCode != 0 || geometry.exitCode != 0 || !geometry.out.contains("Width:"))
         return facts;
@@ -269,7 +275,10 @@ WindowFacts InspectWindow(const QString& title)
 
 int XwininfoValue(const QByteArray& text, const char* key)
 {
-    return QRegularExpression(QString::fromLatin1(key) + ":\\s*(-?\\d+)").match(QString::fromUtf8(text)).captured(1).toInt();
+    return QRegularExpression(QString::fromLatin1(key) + ":\\s*(-?\\d+)")
+        .match(QString::fromUtf8(text))
+        .captured(1)
+        .toInt();
 }
 
 TEST_F(InstallTest, InstalledMainWindowStartsFromAnotherFolder)
@@ -278,7 +287,7 @@ TEST_F(InstallTest, InstalledMainWindowStartsFromAnotherFolder)
     QTemporaryDir workDir, settingsDir;
     ASSERT_TRUE(workDir.isValid() && settingsDir.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");  // the real X11 window, not the tests' offscreen one
+    env.remove("QT_QPA_PLATFORM"); // the real X11 window, not the tests' offscreen one
     env.insert("TESSALY_SETTINGS_DIR", settingsDir.path());
     env.insert("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -296,7 +305,8 @@ TEST_F(InstallTest, InstalledMainWindowStartsFromAnotherFolder)
         window = InspectWindow(title);
     }
     const QByteArray output = program.readAll();
-    ASSERT_FALSE(window.id.isEmpty()) << "no window \"" << title.toStdString() << "\"; output:\n" << output.toStdString();
+    ASSERT_FALSE(window.id.isEmpty()) << "no window \"" << title.toStdString() << "\"; output:\n"
+                                      << output.toStdString();
 
     // The desktop matches the window to the entry by WM_CLASS, and the
     // window carries the icon.
@@ -311,8 +321,10 @@ TEST_F(InstallTest, InstalledMainWindowStartsFromAnotherFolder)
     const int width = XwininfoValue(window.geometry, "Width"), height = XwininfoValue(window.geometry, "Height");
     ASSERT_GT(rootWidth, 0) << root.Text().toStdString();
     ASSERT_TRUE(width <= rootWidth && height <= rootHeight) << "run the suite on a screen of 1280x1024";
-    EXPECT_NEAR(XwininfoValue(window.geometry, "Absolute upper-left X"), (rootWidth - width) / 2, 1) << window.geometry.toStdString();
-    EXPECT_NEAR(XwininfoValue(window.geometry, "Absolute upper-left Y"), (rootHeight - height) / 2, 1) << window.geometry.toStdString();
+    EXPECT_NEAR(XwininfoValue(window.geometry, "Absolute upper-left X"), (rootWidth - width) / 2, 1)
+        << window.geometry.toStdString();
+    EXPECT_NEAR(XwininfoValue(window.geometry, "Absolute upper-left Y"), (rootHeight - height) / 2, 1)
+        << window.geometry.toStdString();
 
     program.terminate();
     if (!program.waitForFinished(10000)) {
@@ -325,16 +337,18 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndPassesLintian)
 {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const RunResult cpack = RunProgram(QStringLiteral(TESSALY_CPACK_COMMAND),
-                                 {"-G", "DEB", "-B", out.path(), "--config", Env("TESSALY_BINARY_DIR") + "/CPackConfig.cmake"},
-                                 240000);
+    const RunResult cpack = RunProgram(
+        QStringLiteral(TESSALY_CPACK_COMMAND),
+        {"-G", "DEB", "-B", out.path(), "--config", Env("TESSALY_BINARY_DIR") + "/CPackConfig.cmake"}, 240000);
     ASSERT_EQ(cpack.exitCode, 0) << cpack.Text().toStdString();
     const RunResult arch = RunProgram(Tool("dpkg"), {"--print-architecture"});
     const QString deb = out.filePath("tessaly_" + kVersion + "_" + QString::fromUtf8(arch.out.trimmed()) + ".deb");
     ASSERT_TRUE(QFileInfo(deb).isFile()) << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
 
     const QString dpkgDeb = Tool("dpkg-deb");
-    const auto field = [&](const char* name) { return QString::fromUtf8(RunProgram(dpkgDeb, {"-f", deb, name}).out.trimmed()); };
+    const auto field = [&](const char* name) {
+        return QString::fromUtf8(RunProgram(dpkgDeb, {"-f", deb, name}).out.trimmed());
+    };
     EXPECT_EQ(field("Package"), "tessaly");
     EXPECT_EQ(field("Version"), kVersion);
     EXPECT_FALSE(field("Maintainer").isEmpty());
@@ -342,21 +356,33 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndPassesLintian)
     EXPECT_TRUE(field("Description").startsWith("desktop lead harvester"));
     // From dpkg-shlibdeps, plus the platform plugin Qt only recommends.
     const QString depends = field("Depends");
-    for (const char* dependency : {"libqt6webenginewidgets6", "libqt6widgets6", "libqt6network6", "libc6", "qt6-qpa-plugins"})
-        EXPECT_TRUE(depends.contains(QString::fromLatin1(dependency) + ' ') || depends.contains(QString::fromLatin1(dependency) + ','))
+    for (const char* dependency :
+         {"libqt6webenginewidgets6", "libqt6widgets6", "libqt6network6", "libc6", "qt6-qpa-plugins"})
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(dependency) + ' ') ||
+                    depends.contains(QString::fromLatin1(dependency) + ','))
             << dependency << " missing from: " << depends.toStdString();
 
     const QString contents = QString::fromUtf8(RunProgram(dpkgDeb, {"-c", deb}).out);
     const QString paths[] = {
-        "./usr/bin/TessalyMain", "./usr/bin/Updater", "./usr/bin/tessaly-extract", "./usr/bin/tessaly-sample-sites",
-        "./usr/share/applications/" + kId + ".desktop", "./usr/share/metainfo/" + kId + ".metainfo.xml",
-        "./usr/share/icons/hicolor/48x48/apps/" + kId + ".png", "./usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
-        "./usr/share/tessaly/samples/index.html", "./usr/share/doc/tessaly/copyright", "./usr/share/doc/tessaly/changelog.gz",
+        "./usr/bin/TessalyMain",
+        "./usr/bin/Updater",
+        "./usr/bin/tessaly-extract",
+        "./usr/bin/tessaly-sample-sites",
+        "./usr/share/applications/" + kId + ".desktop",
+        "./usr/share/metainfo/" + kId + ".metainfo.xml",
+        "./usr/share/icons/hicolor/48x48/apps/" + kId + ".png",
+        "./usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
+        "./usr/share/tessaly/samples/index.html",
+        "./usr/share/doc/tessaly/copyright",
+        "./usr/share/doc/tessaly/changelog.gz",
     };
     for (const QString& path : paths)
-        EXPECT_TRUE(contents.contains(' ' + path + '\n') || contents.contains(' ' + path + " -> ")) << path.toStdString();
-    EXPECT_TRUE(QRegularExpression("^-rwxr-xr-x root/root .* \\./usr/bin/TessalyMain$", QRegularExpression::MultilineOption)
-                    .match(contents).hasMatch());
+        EXPECT_TRUE(contents.contains(' ' + path + '\n') || contents.contains(' ' + path + " -> "))
+            << path.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^-rwxr-xr-x root/root .* \\./usr/bin/TessalyMain$", QRegularExpression::MultilineOption)
+            .match(contents)
+            .hasMatch());
 
     // Unpacked: stripped programs with no path of this build tree.
     QTemporaryDir unpacked;

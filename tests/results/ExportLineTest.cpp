@@ -22,10 +22,11 @@ TEST(ExportLineTest, QuotesEveryFieldTrimsOnlyTheFreeTextOnes)
         "<span class=\"d\">12 Marzo</span> ",
         " http://x/1.html",
     };
-    EXPECT_EQ(ExportLine(fields),
-              "\"for sale\",\"sf\",\"Sofa \xC2\xA8" "almost new\xC2\xA8\",\"Say \xC2\xA8hi\xC2\xA8\","
-              "\" a.b@example.com,c@example.org \",\"415-555-0142,(415) 555-0188\","
-              "\"<span class=\xC2\xA8" "d\xC2\xA8>12 Marzo</span> \",\" http://x/1.html\"");
+    EXPECT_EQ(ExportLine(fields), "\"for sale\",\"sf\",\"Sofa \xC2\xA8"
+                                  "almost new\xC2\xA8\",\"Say \xC2\xA8hi\xC2\xA8\","
+                                  "\" a.b@example.com,c@example.org \",\"415-555-0142,(415) 555-0188\","
+                                  "\"<span class=\xC2\xA8"
+                                  "d\xC2\xA8>12 Marzo</span> \",\" http://x/1.html\"");
     EXPECT_EQ(ExportLine(ExportFields{}), "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"");
 }
 
@@ -73,7 +74,10 @@ TEST(ExportLineTest, ControlBytesBecomeOneSpacePerRun)
         {"tab", "Two\tlines", "Two lines", "Two lines"},
         {"a run beside a blank", "a\x01\x02\x7f b", "a  b", "a  b"},
         {"at the ends", "  \x01x\x1f  ", "x", "   x   "},
-        {"DEL alone", "a\x7f" "b", "a b", "a b"},
+        {"DEL alone",
+         "a\x7f"
+         "b",
+         "a b", "a b"},
         {"UTF-8 kept", "caf\xC3\xA9\n\xE2\x82\xAC 5", "caf\xC3\xA9 \xE2\x82\xAC 5", "caf\xC3\xA9 \xE2\x82\xAC 5"},
         {"with a quote", "say \"hi\"\n", "say \xC2\xA8hi\xC2\xA8", "say \xC2\xA8hi\xC2\xA8 "},
         {"only controls", "\r\n\t", "", " "},

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -51,8 +51,8 @@ TEST(ExportResultsTest, WritesTheChosenFileAndShowsTheCount)
     FakeMessageBox messages;
     QStringList exported;
     const QString path = dir.filePath("leads.csv");
-    ExportResults(nullptr, model, messages, [&](const QString& t) { exported << t; },
-                  [&](QWidget*) { return path; });
+    ExportResults(
+        nullptr, model, messages, [&](const QString& t) { exported << t; }, [&](QWidget*) { return path; });
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(exported, QStringList{"2 exported items"});
     QFile f(path);
@@ -65,7 +65,8 @@ TEST(ExportResultsTest, CancelWritesNothing)
     ResultsModel model;
     FakeMessageBox messages;
     bool called = false;
-    ExportResults(nullptr, model, messages, [&](const QString&) { called = true; }, [](QWidget*) { return QString(); });
+    ExportResults(
+        nullptr, model, messages, [&](const QString&) { called = true; }, [](QWidget*) { return QString(); });
     EXPECT_FALSE(called);
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -77,7 +78,8 @@ TEST(ExportResultsTest, AFailureIsShownNamingTheFile)
     FakeMessageBox messages;
     bool called = false;
     const QString path = dir.filePath("no/such/dir/leads.csv");
-    ExportResults(nullptr, model, messages, [&](const QString&) { called = true; }, [&](QWidget*) { return path; });
+    ExportResults(
+        nullptr, model, messages, [&](const QString&) { called = true; }, [&](QWidget*) { return path; });
     EXPECT_FALSE(called);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains(path)) << messages.shown[0].text.toStdString();

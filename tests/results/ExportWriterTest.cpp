@@ -1,5 +1,5 @@
-#include "core/results/ExportWriter.h"
 #include "core/intake/LeadIntake.h"
+#include "core/results/ExportWriter.h"
 
 #include "FileSizeLimit.h"
 #include "TestSites.h"
@@ -44,8 +44,8 @@ TEST(ExportFileTest, WritesBomHeaderAndOneQuotedLinePerRow)
 {
     QTemporaryDir dir;
     ResultsModel model;
-    model.AddRow({" Jobs ", "Rome", "Say \"hi\"", "Two\tlines", "a@b.it,c@d.it", "06 1234", "05/03/2024",
-                  "http://x/1"});
+    model.AddRow(
+        {" Jobs ", "Rome", "Say \"hi\"", "Two\tlines", "a@b.it,c@d.it", "06 1234", "05/03/2024", "http://x/1"});
     model.AddRow({"", "", "", "", "", "", "", "http://x/2"});
     const QString path = dir.filePath("out.csv");
     QString error;
@@ -94,8 +94,10 @@ TEST(ExportFileTest, BothExportsCleanControlBytesAndNeutraliseFormulas)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const LeadRecord record{"=cmd|' /C calc'!A0", " Rome\r\n", "Line1\nLine2", std::string("Nul\0before\tafter", 17),
-                            "@evil.example", "+39 06 1234567, +1 (510) 555-0144", "-05/03/2024", "http://x/1\n"};
+    const LeadRecord record{"=cmd|' /C calc'!A0", " Rome\r\n",
+                            "Line1\nLine2",       std::string("Nul\0before\tafter", 17),
+                            "@evil.example",      "+39 06 1234567, +1 (510) 555-0144",
+                            "-05/03/2024",        "http://x/1\n"};
     const std::string line = "\"'=cmd|' /C calc'!A0\",\"Rome\",\"Line1 Line2\",\"Nul before after\","
                              "\"'@evil.example\",\"+39 06 1234567, +1 (510) 555-0144\",\"-05/03/2024\","
                              "\"http://x/1 \"";
@@ -203,8 +205,8 @@ TEST_F(AutoExportTest, AFailedAppendLeavesNoHalfLine)
     QString error;
     {
         FileSizeLimit limit(before.size() + 10);
-        EXPECT_FALSE(writer_.AppendExportLine(folder_, "Results", "\"" + std::string(100, 'z') + "\"", session_,
-                                              &error));
+        EXPECT_FALSE(
+            writer_.AppendExportLine(folder_, "Results", "\"" + std::string(100, 'z') + "\"", session_, &error));
     }
     EXPECT_TRUE(error.contains(RunFile())) << error.toStdString();
     EXPECT_EQ(session_.ExportedCount, 1);

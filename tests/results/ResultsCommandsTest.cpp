@@ -33,7 +33,10 @@ LeadRecord Lead(const std::string& url)
     return r;
 }
 
-std::string Url(int i) { return "http://ads.example/" + std::to_string(i); }
+std::string Url(int i)
+{
+    return "http://ads.example/" + std::to_string(i);
+}
 
 class ResultsCommandsTest : public ::testing::Test {
 public:
@@ -66,8 +69,8 @@ public:
     }
     void DeleteSelectedNow(int rowsPerPump = kRowsPerPump)
     {
-        DeleteSelected(model, selection, session, pump, messages, [this](const QString& t) { status.push_back(t); },
-                       rowsPerPump);
+        DeleteSelected(
+            model, selection, session, pump, messages, [this](const QString& t) { status.push_back(t); }, rowsPerPump);
     }
     void DeleteAllNow()
     {
@@ -89,8 +92,8 @@ TEST_F(ResultsCommandsTest, ModelShowsTheEightColumns)
     EXPECT_EQ(model.AddRow(r), 2);
     ASSERT_EQ(model.columnCount(), 8);
     const char* expected[] = {"Cat", "Loc", "Head", "Desc", "e@x.y", "123", "03/04/2024", "http://u"};
-    const char* captions[] = {"Category", "Location", "Headline", "Description",
-                              "Emails", "Phones", "Date Posted", "Details URL"};
+    const char* captions[] = {"Category", "Location", "Headline",    "Description",
+                              "Emails",   "Phones",   "Date Posted", "Details URL"};
     for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(model.data(model.index(1, c)).toString(), expected[c]);
         EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
@@ -226,7 +229,7 @@ TEST_F(ResultsCommandsTest, SelectAllAndClearSelectionMarkEveryRow)
     Fill(25);
     SelectAll(model, selection, pump, 4);
     EXPECT_EQ(SelectedRows().size(), 25u);
-    EXPECT_EQ(pump.pumps, 7);  // a pump after every window of 4 rows
+    EXPECT_EQ(pump.pumps, 7); // a pump after every window of 4 rows
     // Whole rows, every column.
     EXPECT_EQ(selection.selectedIndexes().size(), 25 * 8);
 
@@ -317,7 +320,7 @@ TEST_F(ResultsCommandsTest, SelectAllGoesOnOverTheRowsLeftAfterARemovalInAPump)
     pump.onPump = [&]() {
         if (!removed) {
             removed = true;
-            model.RemoveRows(2, 10);  // rows the walk has and has not reached yet
+            model.RemoveRows(2, 10); // rows the walk has and has not reached yet
             model.AddRow(Lead("http://late"));
         }
     };
@@ -326,7 +329,7 @@ TEST_F(ResultsCommandsTest, SelectAllGoesOnOverTheRowsLeftAfterARemovalInAPump)
     ASSERT_EQ(model.Count(), 11);
     std::set<int> expected;
     for (int i = 0; i < 10; ++i)
-        expected.insert(i);  // all rows from the start that are left, not the late one
+        expected.insert(i); // all rows from the start that are left, not the late one
     EXPECT_EQ(SelectedRows(), expected);
 }
 
@@ -371,22 +374,25 @@ TEST_F(ResultsCommandsTest, OpenDetailsOpensOnlyTheTopmostSelectedRow)
     EXPECT_TRUE(opened.empty());
 
     SelectRows({3});
-    SelectRows({1});  // selected later, but higher up
+    SelectRows({1}); // selected later, but higher up
     SelectRows({4});
     OpenDetails(model, selection, box, opener);
     EXPECT_EQ(opened, std::vector<std::string>{Url(1)});
 
     // Errors of the opener are dropped.
-    EXPECT_NO_THROW(OpenDetails(model, selection, box, [](const std::string&) -> bool {
-        throw std::runtime_error("no browser");
-    }));
+    EXPECT_NO_THROW(
+        OpenDetails(model, selection, box, [](const std::string&) -> bool { throw std::runtime_error("no browser"); }));
     EXPECT_TRUE(box.shown.empty());
 }
 
 // A row's address is whatever the harvested page said.
-const char* const kHostileAddresses[] = {"javascript:alert(document.cookie)", "file:///etc/passwd",
-                                         "--help=x", "-P evil http://example.com/", "http:///etc/passwd",
-                                         "ftp://example.com/", ""};
+const char* const kHostileAddresses[] = {"javascript:alert(document.cookie)",
+                                         "file:///etc/passwd",
+                                         "--help=x",
+                                         "-P evil http://example.com/",
+                                         "http:///etc/passwd",
+                                         "ftp://example.com/",
+                                         ""};
 
 TEST_F(ResultsCommandsTest, OpenDetailsRefusesAnAddressThatIsNotHttpWithAWarning)
 {
@@ -415,8 +421,8 @@ TEST_F(ResultsCommandsTest, OpenDetailsRefusesAnAddressThatIsNotHttpWithAWarning
     FakeMessageBox box;
     OpenDetails(model, selection, box, [](const std::string&) { return true; });
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Only http and https addresses can be opened: javascript:" +
-                                          QString(1000 - 11, 'x') + QChar(0x2026));
+    EXPECT_EQ(box.shown[0].text,
+              "Only http and https addresses can be opened: javascript:" + QString(1000 - 11, 'x') + QChar(0x2026));
 }
 
 // Through the desktop's browser command: the hostile addresses start

@@ -22,7 +22,7 @@ std::string Repeat(const std::string& piece, std::size_t times)
 
 TEST(ShownFieldText, CutsAfterAThousandCharactersWithAnEllipsis)
 {
-    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
     struct Case {
         const char* name;
         std::string text;
@@ -34,7 +34,8 @@ TEST(ShownFieldText, CutsAfterAThousandCharactersWithAnEllipsis)
         {"exactly 1000", std::string(1000, 'a'), QString(1000, 'a')},
         {"1001", std::string(1001, 'a'), QString(1000, 'a') + kEllipsis},
         {"1 MB", std::string(1 << 20, 'x'), QString(1000, 'x') + kEllipsis},
-        {"1 MB of short lines", Repeat("line\n", (1 << 20) / 5), QString::fromStdString(Repeat("line\n", 200)) + kEllipsis},
+        {"1 MB of short lines", Repeat("line\n", (1 << 20) / 5),
+         QString::fromStdString(Repeat("line\n", 200)) + kEllipsis},
         {"three-byte characters", Repeat("\xE2\x82\xAC", 5000), QString(1000, QChar(0x20AC)) + kEllipsis},
         {"500 pairs are 1000 units", Repeat(emoji, 500), QString::fromStdString(Repeat(emoji, 500))},
         // The 1000th unit would be the first half of a pair: the pair goes whole.

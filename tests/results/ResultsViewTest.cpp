@@ -1,8 +1,8 @@
 #include "core/results/ExportLine.h"
 // The commands with a real list view attached and a real message pump, as
 // the main window runs them.
-#include "core/results/ExportWriter.h"
 #include "core/intake/LeadIntake.h"
+#include "core/results/ExportWriter.h"
 #include "core/results/ResultsCommands.h"
 #include "WindowFakes.h"
 
@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <string>
@@ -66,7 +66,8 @@ TEST(ResultsViewTest, CommandsOnAShownListWithTheEventLoopRunning)
     QObject::connect(&harvest, &QTimer::timeout, [&]() { model.AddRow(Lead(rows + added++)); });
     harvest.start(0);
     QString status;
-    DeleteSelected(model, selection, session, pump, messages, [&](const QString& t) { status = t; }, 100);
+    DeleteSelected(
+        model, selection, session, pump, messages, [&](const QString& t) { status = t; }, 100);
     harvest.stop();
 
     ASSERT_EQ(model.Count(), rows / 2 + added);
@@ -103,7 +104,7 @@ TEST(ResultsViewTest, HugeFieldsAreShownCutAndExportedWhole)
         lead.Description += "a line of the description\n";
     model.AddRow(lead);
     view.viewport()->repaint();
-    view.resizeColumnToContents(2);  // a double click on the header's divider
+    view.resizeColumnToContents(2); // a double click on the header's divider
 
     for (const int column : {2, 3}) {
         const QString shown = view.model()->data(view.model()->index(0, column)).toString();

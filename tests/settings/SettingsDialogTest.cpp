@@ -1,6 +1,6 @@
-#include "gui/settings/SettingsDialog.h"
 #include "core/settings/SettingsStore.h"
 #include "core/toolkit/DesktopHelpers.h"
+#include "gui/settings/SettingsDialog.h"
 
 #include "WindowFakes.h"
 
@@ -9,14 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QLabel>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QStringList>
 #include <QTimer>
 #include <QValidator>
 
@@ -158,12 +158,22 @@ TEST(SettingsDialogTest, TabOrderFollowsTheLayout)
     const QStringList expected = {
         "pages",
         // Connection
-        "noProxy", "useProxy", "proxyHost", "proxyPort", "useProxyAuthentication", "proxyUserName",
-        "proxyPassword", "delayBetweenAds",
+        "noProxy",
+        "useProxy",
+        "proxyHost",
+        "proxyPort",
+        "useProxyAuthentication",
+        "proxyUserName",
+        "proxyPassword",
+        "delayBetweenAds",
         // Data
-        "exportManually", "exportAutomatically", "exportFolder", "browseButton",
+        "exportManually",
+        "exportAutomatically",
+        "exportFolder",
+        "browseButton",
         // Buttons
-        "saveButton", "cancelButton",
+        "saveButton",
+        "cancelButton",
     };
     QStringList chain;
     for (QWidget* w = d.nextInFocusChain(); w && w != &d; w = w->nextInFocusChain())
@@ -185,13 +195,11 @@ TEST(SettingsDialogTest, PortEditTakesPortNumbersOnly)
         QValidator::State state;
     };
     const Case cases[] = {
-        {"80", QValidator::Acceptable},      {"1", QValidator::Acceptable},
-        {"65535", QValidator::Acceptable},   {"3128", QValidator::Acceptable},
-        {"", QValidator::Intermediate},      {"0", QValidator::Intermediate},
-        {"65536", QValidator::Intermediate}, {"3000000000", QValidator::Invalid},
-        {"80a", QValidator::Invalid},        {"8.5", QValidator::Invalid},
-        {"1,080", QValidator::Invalid},      {"-1", QValidator::Invalid},
-        {"\u0668\u0660", QValidator::Invalid},  // Arabic-Indic "80"
+        {"80", QValidator::Acceptable},        {"1", QValidator::Acceptable},       {"65535", QValidator::Acceptable},
+        {"3128", QValidator::Acceptable},      {"", QValidator::Intermediate},      {"0", QValidator::Intermediate},
+        {"65536", QValidator::Intermediate},   {"3000000000", QValidator::Invalid}, {"80a", QValidator::Invalid},
+        {"8.5", QValidator::Invalid},          {"1,080", QValidator::Invalid},      {"-1", QValidator::Invalid},
+        {"\u0668\u0660", QValidator::Invalid}, // Arabic-Indic "80"
     };
     for (const Case& c : cases) {
         QString text = QString::fromUtf8(c.text);
@@ -210,21 +218,93 @@ struct LoadCase {
 TEST(SettingsDialogTest, LoadingAppliesTheEnablingRulesLikeClicks)
 {
     const LoadCase cases[] = {
-        {"defaults", true, false, false, true, false, true, false, true, false,
+        {"defaults",
+         true,
+         false,
+         false,
+         true,
+         false,
+         true,
+         false,
+         true,
+         false,
          {false, false, false, false, false, false, false}},
-        {"proxy without authentication", false, true, false, true, false, false, true, true, false,
+        {"proxy without authentication",
+         false,
+         true,
+         false,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
          {true, true, true, false, false, false, false}},
-        {"proxy with authentication", false, true, true, false, true, false, true, false, true,
+        {"proxy with authentication",
+         false,
+         true,
+         true,
+         false,
+         true,
+         false,
+         true,
+         false,
+         true,
          {true, true, true, true, true, true, true}},
-        {"both proxy flags: the proxy wins", true, true, true, true, false, false, true, true, false,
+        {"both proxy flags: the proxy wins",
+         true,
+         true,
+         true,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
          {true, true, true, true, true, false, false}},
-        {"authentication without proxy", true, false, true, true, false, true, false, true, false,
+        {"authentication without proxy",
+         true,
+         false,
+         true,
+         true,
+         false,
+         true,
+         false,
+         true,
+         false,
          {false, false, false, false, false, false, false}},
-        {"neither export flag", true, false, false, false, false, true, false, false, false,
+        {"neither export flag",
+         true,
+         false,
+         false,
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
          {false, false, false, false, false, false, false}},
-        {"both export flags: automatic wins", true, false, false, true, true, true, false, false, true,
+        {"both export flags: automatic wins",
+         true,
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         true,
          {false, false, false, false, false, true, true}},
-        {"neither proxy flag", false, false, false, true, false, false, false, true, false,
+        {"neither proxy flag",
+         false,
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
+         true,
+         false,
          {false, false, false, false, false, false, false}},
     };
     for (const LoadCase& c : cases) {
@@ -303,7 +383,7 @@ TEST(SettingsDialogTest, SaveRefusesAutomaticExportWithoutAnExistingFolder)
         EXPECT_EQ(msg.shown[0].text, "You can't save your settings because the Export Folder don't exists.");
         EXPECT_EQ(msg.shown[0].kind, IMessageBox::Warning);
         EXPECT_EQ(msg.shown[0].buttons, IMessageBox::Ok);
-        EXPECT_EQ(d.result(), QDialog::Rejected);  // not closed with OK
+        EXPECT_EQ(d.result(), QDialog::Rejected); // not closed with OK
         EXPECT_FALSE(s.ExportAutomatic);
         EXPECT_EQ(s.Host, before.Host);
 
@@ -330,8 +410,8 @@ TEST(SettingsDialogTest, SaveCopiesEveryControlDisabledOnesIncluded)
     ui.useProxyAuthentication->click();
     ui.proxyUserName->setText("ann");
     ui.proxyPassword->setText("pw");
-    ui.noProxy->click();  // the typed values stay, now disabled
-    ui.exportFolder->setText("/no/such/folder/anywhere");  // fine for manual export
+    ui.noProxy->click();                                  // the typed values stay, now disabled
+    ui.exportFolder->setText("/no/such/folder/anywhere"); // fine for manual export
     ui.saveButton->click();
     EXPECT_TRUE(msg.shown.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -374,10 +454,9 @@ TEST(SettingsDialogTest, BrowseStartsInTheFolderOrTheDocumentsFolder)
         QString folderText, expectedStart, answer, expectedText;
     } cases[] = {
         {existing.path(), existing.path(), "/picked", "/picked"},
-        {existing.filePath("missing"), QString::fromStdString(GetMyDocumentsFolder()), "/picked",
-         "/picked"},
+        {existing.filePath("missing"), QString::fromStdString(GetMyDocumentsFolder()), "/picked", "/picked"},
         {QString(), QString::fromStdString(GetMyDocumentsFolder()), QString(), QString()},
-        {existing.path(), existing.path(), QString(), existing.path()},  // cancelled
+        {existing.path(), existing.path(), QString(), existing.path()}, // cancelled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folderText.toStdString());

@@ -26,8 +26,8 @@ using tessaly::testing::FileSizeLimit;
 
 namespace {
 
-const char* const kKeys[] = {"rUseProxy", "rNoProxy", "rAuthentification", "eHost", "ePort",
-                             "eUserName", "ePassword", "cExportManually", "cExportAutomatic", "eExportFolder"};
+const char* const kKeys[] = {"rUseProxy", "rNoProxy",        "rAuthentification", "eHost",        "ePort", "eUserName",
+                             "ePassword", "cExportManually", "cExportAutomatic",  "eExportFolder"};
 
 std::string Line(const std::string& key, const std::string& value)
 {
@@ -80,7 +80,7 @@ protected:
 TEST_F(SettingsStoreTest, WithoutFileTheDefaultsApplyAndNoFileIsCreated)
 {
     AppSettings s;
-    s.UseProxy = true;  // a record that held other values is reset
+    s.UseProxy = true; // a record that held other values is reset
     s.Host = "old";
     LoadSettings(s, path_);
     EXPECT_FALSE(s.UseProxy);
@@ -101,7 +101,7 @@ TEST_F(SettingsStoreTest, ModeTextFollowsExportManually)
 {
     AppSettings s;
     s.ExportManually = false;
-    s.ExportAutomatic = false;  // the automatic flag plays no part
+    s.ExportAutomatic = false; // the automatic flag plays no part
     EXPECT_EQ(ModeText(s), "Mode: Automatic Export");
     s.ExportManually = true;
     s.ExportAutomatic = true;
@@ -110,8 +110,8 @@ TEST_F(SettingsStoreTest, ModeTextFollowsExportManually)
 
 struct FlagCase {
     std::string value;
-    bool authentification;  // fallback false
-    bool exportManually;    // fallback true
+    bool authentification; // fallback false
+    bool exportManually;   // fallback true
 };
 
 TEST_F(SettingsStoreTest, FlagValuesConvertOrTakeTheFieldsFallback)
@@ -157,11 +157,8 @@ TEST_F(SettingsStoreTest, NoProxyIsForcedTrueOnlyWithoutProxy)
         std::string useProxy, noProxy;
         bool expectUse, expectNo;
     } cases[] = {
-        {"0", "0", false, true},
-        {"-1", "-1", true, true},
-        {"-1", "0", true, false},
-        {"junk", "junk", false, true},
-        {"-1", "junk", true, false},
+        {"0", "0", false, true},       {"-1", "-1", true, true},    {"-1", "0", true, false},
+        {"junk", "junk", false, true}, {"-1", "junk", true, false},
     };
     for (const Case& c : cases) {
         Write(FileText({{"rUseProxy", c.useProxy}, {"rNoProxy", c.noProxy}}));
@@ -176,11 +173,8 @@ TEST_F(SettingsStoreTest, BlankExportFolderBecomesTheDocumentsFolderOthersStayUn
     struct Case {
         std::string stored, expected;
     } cases[] = {
-        {"   ", GetMyDocumentsFolder()},
-        {"", GetMyDocumentsFolder()},
-        {"\t \x01", GetMyDocumentsFolder()},
-        {" /data/leads", " /data/leads"},
-        {"/data/leads ", "/data/leads "},
+        {"   ", GetMyDocumentsFolder()},  {"", GetMyDocumentsFolder()},     {"\t \x01", GetMyDocumentsFolder()},
+        {" /data/leads", " /data/leads"}, {"/data/leads ", "/data/leads "},
     };
     for (const Case& c : cases) {
         Write(FileText({{"eExportFolder", c.stored}}));
@@ -264,18 +258,17 @@ TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
     s.DelayBetweenAdsMs = 2500;
     QString error;
     ASSERT_TRUE(SaveSettings(s, path_, &error)) << error.toStdString();
-    EXPECT_EQ(Read(),
-              "<%%rUseProxy%%>-1<%%/rUseProxy%%>\r\n"
-              "<%%rNoProxy%%>0<%%/rNoProxy%%>\r\n"
-              "<%%rAuthentification%%>-1<%%/rAuthentification%%>\r\n"
-              "<%%eHost%%>proxy.local<%%/eHost%%>\r\n"
-              "<%%ePort%%>3128<%%/ePort%%>\r\n"
-              "<%%eUserName%%>ann<%%/eUserName%%>\r\n"
-              "<%%ePassword%%>s3cr3t<%%/ePassword%%>\r\n"
-              "<%%cExportManually%%>0<%%/cExportManually%%>\r\n"
-              "<%%cExportAutomatic%%>-1<%%/cExportAutomatic%%>\r\n"
-              "<%%eExportFolder%%>/home/ann/leads<%%/eExportFolder%%>\r\n"
-              "<%%eDelayBetweenAds%%>2500<%%/eDelayBetweenAds%%>\r\n");
+    EXPECT_EQ(Read(), "<%%rUseProxy%%>-1<%%/rUseProxy%%>\r\n"
+                      "<%%rNoProxy%%>0<%%/rNoProxy%%>\r\n"
+                      "<%%rAuthentification%%>-1<%%/rAuthentification%%>\r\n"
+                      "<%%eHost%%>proxy.local<%%/eHost%%>\r\n"
+                      "<%%ePort%%>3128<%%/ePort%%>\r\n"
+                      "<%%eUserName%%>ann<%%/eUserName%%>\r\n"
+                      "<%%ePassword%%>s3cr3t<%%/ePassword%%>\r\n"
+                      "<%%cExportManually%%>0<%%/cExportManually%%>\r\n"
+                      "<%%cExportAutomatic%%>-1<%%/cExportAutomatic%%>\r\n"
+                      "<%%eExportFolder%%>/home/ann/leads<%%/eExportFolder%%>\r\n"
+                      "<%%eDelayBetweenAds%%>2500<%%/eDelayBetweenAds%%>\r\n");
 }
 
 TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
@@ -419,9 +412,16 @@ AppSettings Unusual()
 
 TEST_F(SettingsStoreTest, ATenLineFileLoadsWithoutDelay)
 {
-    Write(FileText({{"rUseProxy", "-1"}, {"rNoProxy", "0"}, {"rAuthentification", "-1"}, {"eHost", " proxy.lan "},
-                    {"ePort", "3128"}, {"eUserName", "ann"}, {"ePassword", "p w"}, {"cExportManually", "0"},
-                    {"cExportAutomatic", "-1"}, {"eExportFolder", "/srv/leads"}}));
+    Write(FileText({{"rUseProxy", "-1"},
+                    {"rNoProxy", "0"},
+                    {"rAuthentification", "-1"},
+                    {"eHost", " proxy.lan "},
+                    {"ePort", "3128"},
+                    {"eUserName", "ann"},
+                    {"ePassword", "p w"},
+                    {"cExportManually", "0"},
+                    {"cExportAutomatic", "-1"},
+                    {"eExportFolder", "/srv/leads"}}));
     const AppSettings loaded = Load();
     ExpectSameTenFields(loaded, Unusual());
     EXPECT_EQ(loaded.DelayBetweenAdsMs, 0);
@@ -452,7 +452,7 @@ TEST_F(SettingsStoreTest, DelayValuesConvertOrGiveZero)
 {
     const std::pair<std::string, int> cases[] = {
         {"2500", 2500}, {" 300 ", 300}, {"0", 0}, {"600000", 600000}, {"600001", 0}, {"-5", 0},
-        {"+5", 0},      {"1e3", 0},     {"", 0},  {"abc", 0},         {"12ms", 0},  {"99999999999", 0},
+        {"+5", 0},      {"1e3", 0},     {"", 0},  {"abc", 0},         {"12ms", 0},   {"99999999999", 0},
     };
     for (const auto& [value, expected] : cases) {
         Write(FileText({{"eExportFolder", "/srv"}}) + Line("eDelayBetweenAds", value));
@@ -472,8 +472,7 @@ TEST(SettingsFilePathTest, EnvironmentOverridesTheExecutablesFolder)
     EXPECT_EQ(SettingsFilePath(), dir.filePath("settings.dat").toStdString());
     qunsetenv("TESSALY_SETTINGS_DIR");
     // The test's own folder is writable, so the file sits beside the executable.
-    EXPECT_EQ(SettingsFilePath(),
-              QDir(QCoreApplication::applicationDirPath()).filePath("settings.dat").toStdString());
+    EXPECT_EQ(SettingsFilePath(), QDir(QCoreApplication::applicationDirPath()).filePath("settings.dat").toStdString());
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // How the program presents itself: command line, names, icon, placement.
 // Runs on an offscreen screen of 1600x1000 with its origin off (0,0), large
 // enough for the main window, so that centring is visible.
-#include "gui/shell/AboutDialog.h"
 #include "core/settings/AppSettings.h"
+#include "gui/settings/SettingsDialog.h"
+#include "gui/shell/AboutDialog.h"
 #include "gui/shell/ApplicationIdentity.h"
 #include "gui/shell/CommandLine.h"
 #include "gui/shell/MainWindow.h"
-#include "gui/settings/SettingsDialog.h"
 
 #include "WindowFakes.h"
 
@@ -28,7 +28,7 @@ TEST(CommandLineTest, VersionAndHelpPrintAndExitAnythingElseStartsTheWindow)
     const QString usage = "Usage: TessalyMain [--version] [--help]\n"
                           "Starts the Tessaly window; other arguments are ignored.\n";
     struct Case {
-        QStringList arguments;  // after the program name
+        QStringList arguments; // after the program name
         bool exitNow;
         QString text;
     };
@@ -118,8 +118,8 @@ TEST_F(IdentityTest, EveryWindowCarriesTheApplicationIcon)
     tessaly::AppSettings settings;
     tessaly::testing::FakeMessageBox messages;
     tessaly::SettingsDialog settingsDialog(settings, messages, &window);
-    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&about),
-                       static_cast<QWidget*>(&settingsDialog)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(&window), static_cast<QWidget*>(&about), static_cast<QWidget*>(&settingsDialog)}) {
         SCOPED_TRACE(w->metaObject()->className());
         ExpectApplicationIcon(w->windowIcon());
     }

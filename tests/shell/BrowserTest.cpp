@@ -1,8 +1,8 @@
 // The embedded browser against a page served on loopback: the page text the
 // harvest reads is the classic serialisation, and the listing markers match.
+#include "core/harvest/HarvestController.h"
 #include "core/settings/AppSettings.h"
 #include "gui/browser/BrowserView.h"
-#include "core/harvest/HarvestController.h"
 #include "LoopbackHttpServer.h"
 #include "TestSites.h"
 #include "WaitFor.h"
@@ -49,9 +49,9 @@ TEST(EmbeddedBrowser, ReadsThePageInTheClassicSerialisation)
 
     const std::string page = view.ReadPageHtml();
     EXPECT_EQ(page.rfind("<BODY>", 0), 0u) << page.substr(0, 200);
-    for (const char* marker : {"<BLOCKQUOTE>", "<DIV id=footer>", "<TABLE summary=\"\" width=\"100%\">",
-                               "<A href=\"http://127.0.0.1/sss/1.html\">Oak table</A>", "</A></FONT>",
-                               "var x = \"<div class=\\\"q\\\">\";"})
+    for (const char* marker :
+         {"<BLOCKQUOTE>", "<DIV id=footer>", "<TABLE summary=\"\" width=\"100%\">",
+          "<A href=\"http://127.0.0.1/sss/1.html\">Oak table</A>", "</A></FONT>", "var x = \"<div class=\\\"q\\\">\";"})
         EXPECT_NE(page.find(marker), std::string::npos) << marker << "\n" << page;
     EXPECT_TRUE(IsListingPageComplete(&SiteByKey("craigslist"), page));
     EXPECT_FALSE(IsListingPageComplete(&SiteByKey("backpage"), page));

@@ -1,5 +1,8 @@
 // The main window on a virtual display: start-up state, the interval rules,
 // and a harvest through the real browser against pages served on loopback.
+#include "core/results/ResultsModel.h"
+#include "core/sites/SiteRegistry.h"
+#include "core/web/HttpFetcher.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/shell/DateField.h"
 #include "gui/shell/MainWindow.h"
@@ -7,24 +10,21 @@
 #include "gui/shell/RunBar.h"
 #include "gui/shell/StatusPanel.h"
 #include "gui/shell/UpdatePacer.h"
-#include "WindowControls.h"
-#include "core/sites/SiteRegistry.h"
-#include "core/web/HttpFetcher.h"
 #include "LoopbackHttpServer.h"
 #include "TestClock.h"
 #include "WaitFor.h"
-#include "core/results/ResultsModel.h"
+#include "WindowControls.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
-#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,15 +88,16 @@ int RequestsBesidesTheIcon(const LoopbackHttpServer& server)
     return static_cast<int>(server.Requests().size()) - RequestsFor(server, "/favicon.ico");
 }
 
-QByteArray DetailsPage(int i, const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() +
-                                                       ", 3:45PM EST")
+QByteArray DetailsPage(int i,
+                       const QByteArray& date = TestClock().Today().toString(Qt::ISODate).toUtf8() + ", 3:45PM EST")
 {
     return "<html><body><div class=\"bchead\"><a href=\"/\">cl</a> &gt; <a href=\"/c\">city</a> &gt; "
            "<a href=\"/c/sss\">for sale</a> &gt; <a href=\"/c/sss/fur\">furniture</a></div>"
-           "<h2>Item " + QByteArray::number(i) + " - cheap</h2><hr>Date: " + date +
+           "<h2>Item " +
+           QByteArray::number(i) + " - cheap</h2><hr>Date: " + date +
            "<br>"
-           "<div id=\"userbody\">Call 555-123-456" + QByteArray::number(i) + " or mail seller" +
-           QByteArray::number(i) + "@example.com</div></body></html>";
+           "<div id=\"userbody\">Call 555-123-456" +
+           QByteArray::number(i) + " or mail seller" + QByteArray::number(i) + "@example.com</div></body></html>";
 }
 
 TEST_F(MainWindowTest, StartsWithTheDocumentedState)
@@ -109,7 +110,8 @@ TEST_F(MainWindowTest, StartsWithTheDocumentedState)
     // their texts and places.
     ASSERT_EQ(Find<QComboBox>(window, "siteList")->count(), SiteRegistry::Count());
     for (int i = 0; i < SiteRegistry::Count(); ++i)
-        EXPECT_EQ(Find<QComboBox>(window, "siteList")->itemText(i), QString::fromUtf8(SiteRegistry::At(i)->HomeEntry()));
+        EXPECT_EQ(Find<QComboBox>(window, "siteList")->itemText(i),
+                  QString::fromUtf8(SiteRegistry::At(i)->HomeEntry()));
     const QStringList sites = {"http://www.craigslist.org (International)", "http://www.backpage.com (International)",
                                "http://www.kijiji.it (Italy)", "http://www.bakeca.it (Italy)"};
     for (int i = 0; i < sites.size(); ++i)
@@ -170,12 +172,12 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsInLayoutOrder)
 {
     MainWindow window(TestClock());
     window.show();
-    const QStringList expected = {"siteList",     "intervalList",    "startHarvest",   "stopHarvest",
-                                  "openSettings", "checkForUpdates", "showAbout",      "browserHome",
-                                  "browserBack",  "browserForward",  "browserStop",    "browserReload",
-                                  "address",      "go",              "resultsView",    "selectAll",
-                                  "clearSelection", "deleteSelected", "deleteAll",     "exportResults",
-                                  "openDetails"};
+    const QStringList expected = {
+        "siteList",        "intervalList",   "startHarvest",   "stopHarvest", "openSettings",
+        "checkForUpdates", "showAbout",      "browserHome",    "browserBack", "browserForward",
+        "browserStop",     "browserReload",  "address",        "go",          "resultsView",
+        "selectAll",       "clearSelection", "deleteSelected", "deleteAll",   "exportResults",
+        "openDetails"};
     QStringList chain;
     for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
         if (!w->objectName().isEmpty() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
@@ -201,8 +203,8 @@ protected:
 LeadRecord Lead(int i)
 {
     const std::string n = std::to_string(i);
-    return {"cat", "loc", "Item " + n, "desc", "a" + n + "@example.com", "555", "2024-01-01",
-            "http://example.com/" + n};
+    return {
+        "cat", "loc", "Item " + n, "desc", "a" + n + "@example.com", "555", "2024-01-01", "http://example.com/" + n};
 }
 
 // A burst of what a run tells the status bar reaches the screen as one
@@ -227,7 +229,7 @@ TEST_F(MainWindowTest, TheStatusBarShowsABurstOnceWithTheLatestValues)
         status.setItemsText(QStringLiteral("%1 items").arg(i));
         status.setExportedText(QStringLiteral("%1 exported items").arg(i));
     }
-    EXPECT_EQ(status.gaugeMaximum(), 1000);  // what the fetcher reads back
+    EXPECT_EQ(status.gaugeMaximum(), 1000); // what the fetcher reads back
     EXPECT_EQ(text->text(), "");
     EXPECT_EQ(gauge->value(), 0);
     EXPECT_TRUE(pacer.isPending());
@@ -251,9 +253,9 @@ TEST_F(MainWindowTest, TheGaugeHeldBackEndsAsTheWidgetWould)
         int number;
     };
     const std::vector<std::vector<Step>> cases = {
-        {{true, 5000}, {false, 4000}, {true, 100}},  // a maximum below the value empties it
-        {{true, 0}, {false, 7}},                     // busy: any value is taken
-        {{true, 100}, {false, 300}},                 // beyond the maximum: ignored
+        {{true, 5000}, {false, 4000}, {true, 100}}, // a maximum below the value empties it
+        {{true, 0}, {false, 7}},                    // busy: any value is taken
+        {{true, 100}, {false, 300}},                // beyond the maximum: ignored
         {{true, 100}, {false, 40}, {true, 40}, {false, 20}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -360,8 +362,8 @@ TEST_F(MainWindowTest, IntervalListSetsTheStartDateAndTheEnabling)
         QDate start;
         bool enabled;
     };
-    const Case cases[] = {{1, today.addDays(-7), false}, {2, today.addDays(-30), false}, {3, today, true},
-                          {0, today, false}};
+    const Case cases[] = {
+        {1, today.addDays(-7), false}, {2, today.addDays(-30), false}, {3, today, true}, {0, today, false}};
     for (const Case& c : cases) {
         ChooseInterval(window, c.index);
         EXPECT_EQ(Find<DateField>(window, "startDate")->date(), c.start) << c.index;
@@ -405,7 +407,7 @@ TEST_F(MainWindowTest, AnEmptyDateFieldOpensItsCalendarAtToday)
     EXPECT_EQ(Iso(calendar->selectedDate()), Iso(today));
     EXPECT_EQ(calendar->yearShown(), today.year());
     EXPECT_EQ(calendar->monthShown(), today.month());
-    EXPECT_TRUE(field->isEmpty());  // shown, not picked
+    EXPECT_TRUE(field->isEmpty()); // shown, not picked
     calendar->window()->close();
     EXPECT_TRUE(field->isEmpty());
 
@@ -486,8 +488,9 @@ TEST_F(MainWindowTest, APageThatCannotBeLoadedIsSaidAndTheRunWaitsForTheFixedAdd
     MainWindow window(TestClock());
     window.show();
     QStringList failures;
-    QObject::connect(&window.engine(), &HarvestEngine::listingPageFailed, &window,
-                     [&failures](const QString& address, const QString& reason) { failures << address + " " + reason; });
+    QObject::connect(
+        &window.engine(), &HarvestEngine::listingPageFailed, &window,
+        [&failures](const QString& address, const QString& reason) { failures << address + " " + reason; });
     Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/typo.html"));
     Find<QPushButton>(window, "go")->click();
     Find<QPushButton>(window, "startHarvest")->click();
@@ -527,8 +530,8 @@ TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageB
     Find<QLineEdit>(window, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
     Find<QPushButton>(window, "go")->click();
     Find<QPushButton>(window, "startHarvest")->click();
-    const QString completed = QString::fromUtf8(kRunCompletedText) +
-                              " (1 ad with an unreadable date was kept undated.)";
+    const QString completed =
+        QString::fromUtf8(kRunCompletedText) + " (1 ad with an unreadable date was kept undated.)";
     ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == completed; }))
         << Find<QLabel>(window, "mainStatus")->text().toStdString();
     EXPECT_TRUE(MessageBox::TakeShownTexts().isEmpty());
@@ -617,12 +620,13 @@ TEST_F(MainWindowTest, StopBeforeTheNextPageKeepsTheBrowserFromIt)
         };
         // The blank page's address arrives while BlankAndWait waits for it;
         // its load ends that wait, and the pause follows.
-        QObject::connect(Find<BrowserView>(window, "browser"), &QWebEngineView::urlChanged, &window, [&](const QUrl& url) {
-            if (armed && c.moment == OnTheBlankPage && url == QUrl("about:blank")) {
-                armed = false;
-                stop();
-            }
-        });
+        QObject::connect(Find<BrowserView>(window, "browser"), &QWebEngineView::urlChanged, &window,
+                         [&](const QUrl& url) {
+                             if (armed && c.moment == OnTheBlankPage && url == QUrl("about:blank")) {
+                                 armed = false;
+                                 stop();
+                             }
+                         });
         QObject::connect(Find<BrowserView>(window, "browser"), &QWebEngineView::loadFinished, &window, [&](bool) {
             if (armed && c.moment == InThePause && Find<BrowserView>(window, "browser")->url() == QUrl("about:blank")) {
                 armed = false;
@@ -735,7 +739,7 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
         });
         HttpResponse slow = HttpResponse::Text(200, QByteArray(200000, 'x'));
         slow.chunkSize = 100;
-        slow.chunkDelayMs = 50;  // the whole page would take well over a minute
+        slow.chunkDelayMs = 50; // the whole page would take well over a minute
         return slow;
     });
     ASSERT_TRUE(server.Listen());
@@ -747,7 +751,8 @@ TEST_F(MainWindowTest, StopDuringADetailsFetchEndsTheRunAtOnce)
     Find<QLineEdit>(mainWindow, "address")->setText(QString::fromUtf8(base + "/sss/index.html"));
     Find<QPushButton>(mainWindow, "go")->click();
     Find<QPushButton>(mainWindow, "startHarvest")->click();
-    ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(mainWindow, "mainStatus")->text() == HttpFetcher::kProcessAbortedText; }, 20000))
+    ASSERT_TRUE(WaitFor(
+        [&] { return Find<QLabel>(mainWindow, "mainStatus")->text() == HttpFetcher::kProcessAbortedText; }, 20000))
         << Find<QLabel>(mainWindow, "mainStatus")->text().toStdString();
     // The slow page was cut off, not waited for.
     EXPECT_EQ(server.CompletedResponses(), completedAtStop);

@@ -1,16 +1,16 @@
 // End-to-end harvests: the real main window with the real browser against
 // the sample sites served on loopback, one test per site.
+#include "core/results/ResultsModel.h"
 #include "core/settings/AppSettings.h"
+#include "core/sites/SiteRegistry.h"
+#include "core/web/PageText.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
-#include "WindowControls.h"
-#include "core/web/PageText.h"
-#include "core/results/ResultsModel.h"
 #include "SampleSites.h"
-#include "core/sites/SiteRegistry.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WaitFor.h"
+#include "WindowControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,14 +39,14 @@ using namespace tessaly::samplesites;
 namespace {
 
 struct ChosenAd {
-    const char* urlPart;  // a part of the Details URL that names the ad
+    const char* urlPart; // a part of the Details URL that names the ad
     LeadRecord fields;   // the fields checked (DetailsUrl and DatePosted unused)
     int daysOld;
 };
 
 struct SiteCase {
-    const char* key;  // the site's key in the registry and the sample sites
-    const char* page2;  // request targets of the next listing pages
+    const char* key;   // the site's key in the registry and the sample sites
+    const char* page2; // request targets of the next listing pages
     const char* page3;
     ChosenAd ad;
 };
@@ -57,22 +57,32 @@ QString ShortDate(int daysOld)
 }
 
 const SiteCase kSites[] = {
-    {"craigslist", "/craigslist/fuo/index100.html", "/craigslist/fuo/index200.html",
+    {"craigslist",
+     "/craigslist/fuo/index100.html",
+     "/craigslist/fuo/index200.html",
      {"/craigslist/fuo/2095410002.html",
-      {"for sale / wanted > furniture - by owner", "san francisco", "Mid", "", "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com",
-       "(415) 555-0188", "", ""},
+      {"for sale / wanted > furniture - by owner", "san francisco", "Mid", "",
+       "sale-dmtwp-kfa@craigslist.org,lena.teak@example.com", "(415) 555-0188", "", ""},
       0}},
-    {"backpage", "/backpage/FurnitureForSale/?page=2", "/backpage/FurnitureForSale/?page=3",
-     {"leather-recliner-3100002", {"FurnitureForSale", "sf", "Leather recliner & ottoman", "", "", "(415) 555-0188", "", ""},
+    {"backpage",
+     "/backpage/FurnitureForSale/?page=2",
+     "/backpage/FurnitureForSale/?page=3",
+     {"leather-recliner-3100002",
+      {"FurnitureForSale", "sf", "Leather recliner & ottoman", "", "", "(415) 555-0188", "", ""},
       0}},
-    {"kijiji", "/kijiji/milano/arredamento/?page=2", "/kijiji/milano/arredamento/?page=3",
+    {"kijiji",
+     "/kijiji/milano/arredamento/?page=2",
+     "/kijiji/milano/arredamento/?page=3",
      {"tavolo-in-noce-massello-11223301",
       {" Casa e giardino > Arredamento", "Lombardia > Milano ", "Tavolo in noce massello", "", "mario.rossi@example.it",
        "02-45678901,339-1234567", "", ""},
       0}},
-    {"bakeca", "/bakeca/milano/arredamento/?page=2", "/bakeca/milano/arredamento/?page=3",
+    {"bakeca",
+     "/bakeca/milano/arredamento/?page=2",
+     "/bakeca/milano/arredamento/?page=3",
      {"tavolo-cristallo-4455102",
-      {"Arredamento", "Milano", "Tavolo in cristallo & acciaio", "", "cristallo@example.it", "333-4445556", "", ""}, 0}},
+      {"Arredamento", "Milano", "Tavolo in cristallo & acciaio", "", "cristallo@example.it", "333-4445556", "", ""},
+      0}},
 };
 
 // The path of the site's first sample listing page.
@@ -123,9 +133,11 @@ void Harvest(MainWindow& window, const QByteArray& firstListing, const QList<Htt
     Find<QPushButton>(window, "startHarvest")->click();
     ASSERT_TRUE(WaitFor([&] { return Find<QLabel>(window, "mainStatus")->text() == kRunCompletedText; }, 60000))
         << "status: " << Find<QLabel>(window, "mainStatus")->text().toStdString()
-        << "\naddress: " << Find<QLineEdit>(window, "address")->text().toStdString() << "\nrows: " << window.results().Count()
-        << "\nrunning: " << window.session().Running << "\nview url: " << Find<BrowserView>(window, "browser")->url().toString().toStdString()
-        << "\ntitle: " << Find<BrowserView>(window, "browser")->title().toStdString() << "\nrequests: " << requests() << "\npage: " << Find<BrowserView>(window, "browser")->ReadPageHtml().substr(0, 3000);
+        << "\naddress: " << Find<QLineEdit>(window, "address")->text().toStdString()
+        << "\nrows: " << window.results().Count() << "\nrunning: " << window.session().Running
+        << "\nview url: " << Find<BrowserView>(window, "browser")->url().toString().toStdString()
+        << "\ntitle: " << Find<BrowserView>(window, "browser")->title().toStdString() << "\nrequests: " << requests()
+        << "\npage: " << Find<BrowserView>(window, "browser")->ReadPageHtml().substr(0, 3000);
 }
 
 TEST_P(SampleHarvest, LastSevenDaysHarvestsThreePagesAndEndsAtTheOldAd)
@@ -235,7 +247,7 @@ TEST_P(SampleHarvest, AutomaticExportWritesEveryAdToTheRunFile)
     const QByteArray content = file.readAll();
     ASSERT_TRUE(content.startsWith("\xEF\xBB\xBF\"Category\",\"Location\""));
     QList<QByteArray> lines = content.mid(3).split('\n');
-    ASSERT_EQ(lines.size(), 30);  // header, 28 ads, and the empty piece after the last line end
+    ASSERT_EQ(lines.size(), 30); // header, 28 ads, and the empty piece after the last line end
     EXPECT_TRUE(lines.last().isEmpty());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QByteArray line = lines[int(i) + 1];

@@ -5,17 +5,17 @@
 // at that ad; or the guard names a wait and the run resumes by itself; or
 // Stop ends the paused run. The pace between ads is tried in the real
 // window too.
+#include "core/results/ResultsModel.h"
 #include "core/settings/AppSettings.h"
 #include "core/web/HttpFetcher.h"
+#include "core/web/PageText.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/shell/MainWindow.h"
-#include "WindowControls.h"
-#include "core/web/PageText.h"
-#include "core/results/ResultsModel.h"
 #include "SampleSites.h"
 #include "TestClock.h"
 #include "TestSites.h"
 #include "WaitFor.h"
+#include "WindowControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -92,17 +92,16 @@ private:
     HttpResponse Answer(const HttpRequest& request)
     {
         if (request.method == "POST" && request.path == "/challenge") {
-            const QString back = QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(
-                QStringLiteral("back"), QUrl::FullyDecoded);
+            const QString back =
+                QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("back"), QUrl::FullyDecoded);
             HttpResponse passed = HttpResponse::Redirect(back.toUtf8(), 303);
             passed.headers.append(qMakePair(QByteArray("Set-Cookie"), CookieName() + "=yes; Path=/"));
             return passed;
         }
         if (IsDetailsPath(request.path) && Refuses(request)) {
             refused << request.path;
-            HttpResponse response = HttpResponse::Text(429, QString::fromUtf8(kChallengePage)
-                                                                 .arg(QString::fromUtf8(request.path))
-                                                                 .toUtf8());
+            HttpResponse response = HttpResponse::Text(
+                429, QString::fromUtf8(kChallengePage).arg(QString::fromUtf8(request.path)).toUtf8());
             if (mode_ == RetryAfter)
                 response.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
             return response;
@@ -192,7 +191,8 @@ protected:
     QString Status() const { return Find<QLabel>(*window_, "mainStatus")->text(); }
     std::string Describe() const
     {
-        return "status: " + Status().toStdString() + "\nview: " + Find<BrowserView>(*window_, "browser")->url().toString().toStdString() +
+        return "status: " + Status().toStdString() +
+               "\nview: " + Find<BrowserView>(*window_, "browser")->url().toString().toStdString() +
                "\nrunning: " + std::to_string(window_->session().Running);
     }
     bool AwaitPause()
@@ -221,8 +221,8 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QList<QByteArray> lines = file.readAll().split('\n');
-        lines.removeFirst();  // the header
-        lines.removeLast();   // what follows the last line end
+        lines.removeFirst(); // the header
+        lines.removeLast();  // what follows the last line end
         return lines;
     }
 
@@ -275,15 +275,16 @@ TEST_F(SiteBlock, PassingTheCheckInTheBrowserAndGetDataResumeAtTheRefusedAd)
         EXPECT_FALSE(window_->engine().IsPolling());
 
         // The browser shows the guard's check at the refused address.
-        ASSERT_TRUE(WaitFor([&] { return BrowserText().find("Are you a robot?") != std::string::npos; }))
-            << Describe();
+        ASSERT_TRUE(WaitFor([&] { return BrowserText().find("Are you a robot?") != std::string::npos; })) << Describe();
         EXPECT_EQ(Find<BrowserView>(*window_, "browser")->url().toString().toStdString(), pause.block.detailsUrl);
 
         // Time goes on while the user passes the check in the browser.
         clock_.Set(clock_.Now().addSecs(90));
         bool submitted = false;
-        Find<BrowserView>(*window_, "browser")->page()->runJavaScript(QStringLiteral("document.forms[0].submit(); true;"),
-                                                    [&](const QVariant&) { submitted = true; });
+        Find<BrowserView>(*window_, "browser")
+            ->page()
+            ->runJavaScript(QStringLiteral("document.forms[0].submit(); true;"),
+                            [&](const QVariant&) { submitted = true; });
         ASSERT_TRUE(WaitFor([&] { return submitted; }));
         // The cookie the check sets reaches the fetcher through the browser.
         ASSERT_TRUE(WaitFor([&] { return FetcherHasPassed(site); })) << Describe();
@@ -359,7 +360,7 @@ TEST_F(SiteBlock, TheDelayBetweenAdsHoldsTheNextAdAndStopEndsIt)
     GuardedSite site(GuardedSite::Challenge);
     ASSERT_TRUE(site.Listen());
     Open(false);
-    TheAppSettings().DelayBetweenAdsMs = kMaxDelayBetweenAdsMs;  // ten minutes
+    TheAppSettings().DelayBetweenAdsMs = kMaxDelayBetweenAdsMs; // ten minutes
     // Half a second after the first ad, as a user would, from an event: the
     // run is inside its wait then, and this test's own code only goes on
     // once the run's tick has returned.

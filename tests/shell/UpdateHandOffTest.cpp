@@ -2,10 +2,10 @@
 // the user accepts twice, the real Updater beside it downloads the offered
 // program, checks its hash, starts it, and the program leaves a marker.
 #include "gui/shell/MainWindow.h"
-#include "WindowControls.h"
-#include "LoopbackHttpServer.h"
 #include "gui/shell/MessageBox.h"
+#include "LoopbackHttpServer.h"
 #include "WaitFor.h"
+#include "WindowControls.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -55,8 +55,9 @@ TEST(UpdateHandOff, AcceptingTwiceStartsUpdaterWhichStartsTheDownloadedProgram)
     Find<QPushButton>(window, "checkForUpdates")->click();
     const QStringList asked = MessageBox::TakeShownTexts();
     ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
-    EXPECT_EQ(asked[0], "There is a new update: (version 2.1) available for your application!. Do you want download this "
-                        "update now?");
+    EXPECT_EQ(asked[0],
+              "There is a new update: (version 2.1) available for your application!. Do you want download this "
+              "update now?");
     EXPECT_FALSE(window.isVisible()) << "the main window closes for the update";
 
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(marker); }, 30000)) << "the installer never ran";

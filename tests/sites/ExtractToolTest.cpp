@@ -13,8 +13,14 @@ struct ToolRun {
     QString err;
 };
 
-QString Env(const char* name) { return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name)); }
-QString Sample(const QString& rel) { return Env("TESSALY_SOURCE_DIR") + QStringLiteral("/samples/") + rel; }
+QString Env(const char* name)
+{
+    return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name));
+}
+QString Sample(const QString& rel)
+{
+    return Env("TESSALY_SOURCE_DIR") + QStringLiteral("/samples/") + rel;
+}
 
 ToolRun Extract(const QStringList& args, const QByteArray& input = {})
 {
@@ -30,17 +36,19 @@ ToolRun Extract(const QStringList& args, const QByteArray& input = {})
 
 TEST(ExtractToolTest, PrintsTheDetailsRecordAsOneExportLine)
 {
-    const ToolRun r = Extract({QStringLiteral("backpage"), Sample(QStringLiteral("backpage/FurnitureForSale/sofa-bed-3100005.html"))});
+    const ToolRun r = Extract(
+        {QStringLiteral("backpage"), Sample(QStringLiteral("backpage/FurnitureForSale/sofa-bed-3100005.html"))});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), std::string("\"FurnitureForSale\",\"sanjose\",\"Sofa bed ¨almost new¨\",\"Pull out sofa bed, grey.\","
-                                       "\"\",\"408-555-0165\",\"{{DATE-1:MMMM d, yyyy}} 10:02 PM\",\"\"\n"));
+    EXPECT_EQ(r.out.toStdString(),
+              std::string("\"FurnitureForSale\",\"sanjose\",\"Sofa bed ¨almost new¨\",\"Pull out sofa bed, grey.\","
+                          "\"\",\"408-555-0165\",\"{{DATE-1:MMMM d, yyyy}} 10:02 PM\",\"\"\n"));
 }
 
 TEST(ExtractToolTest, ReadsStandardInput)
 {
     const ToolRun r = Extract({QStringLiteral("bakeca"), QStringLiteral("-")},
-                          "<div class=\"breadcrumbs\"><strong>Roma</strong><strong>Casa</strong></div>"
-                          "<span class=\"postpreviewtitle\">Sedia</span><strong>05/03/2011</strong>");
+                              "<div class=\"breadcrumbs\"><strong>Roma</strong><strong>Casa</strong></div>"
+                              "<span class=\"postpreviewtitle\">Sedia</span><strong>05/03/2011</strong>");
     EXPECT_EQ(r.exitCode, 0);
     // Location is the first <strong>, Category the second; the line puts Category first.
     EXPECT_EQ(r.out.toStdString(), "\"Casa\",\"Roma\",\"Sedia\",\"\",\"\",\"\",\"05/03/2011\",\"\"\n");
@@ -52,15 +60,17 @@ TEST(ExtractToolTest, LineBreaksAndNulsBecomeSpacesInTheLine)
     const ToolRun r = Extract({QStringLiteral("bakeca"), QStringLiteral("-")},
                               "<div class=\"breadcrumbs\"><strong>Roma</strong><strong>Casa</strong></div>"
                               "<span class=\"postpreviewtitle\">Line1\nLine2</span><strong>05/03/2011</strong>"
-                              "<div class=\"text\">" + QByteArray("Nul\0before", 10) + "\r\nafter</div> ");
+                              "<div class=\"text\">" +
+                                  QByteArray("Nul\0before", 10) + "\r\nafter</div> ");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "\"Casa\",\"Roma\",\"Line1 Line2\",\"Nul before after\",\"\",\"\",\"05/03/2011\",\"\"\n");
+    EXPECT_EQ(r.out.toStdString(),
+              "\"Casa\",\"Roma\",\"Line1 Line2\",\"Nul before after\",\"\",\"\",\"05/03/2011\",\"\"\n");
 }
 
 TEST(ExtractToolTest, ListingPrintsTheDetailsUrls)
 {
     const ToolRun r = Extract({QStringLiteral("craigslist"), Sample(QStringLiteral("craigslist/fuo/index200.html")),
-                           QStringLiteral("--listing"), QStringLiteral("--rewrite")});
+                               QStringLiteral("--listing"), QStringLiteral("--rewrite")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QStringList expected;
     for (int id = 20; id <= 26; ++id)
@@ -70,7 +80,7 @@ TEST(ExtractToolTest, ListingPrintsTheDetailsUrls)
     // Ordinary markup is not what the browser hands over: without the
     // rewrite the upper-case markers find nothing.
     const ToolRun raw = Extract({QStringLiteral("craigslist"), Sample(QStringLiteral("craigslist/fuo/index200.html")),
-                             QStringLiteral("--listing")});
+                                 QStringLiteral("--listing")});
     EXPECT_EQ(raw.exitCode, 0);
     EXPECT_EQ(raw.out, QString());
 }

@@ -65,17 +65,27 @@ std::string KijijiDetails(const std::string& date)
 std::string BakecaDetails(const std::string& date)
 {
     return "<div class=\"breadcrumbs\"><strong>Milano</strong><strong>Casa</strong></div>"
-           "<span class=\"postpreviewtitle\">Divano</span><strong>" + date + "</strong>";
+           "<span class=\"postpreviewtitle\">Divano</span><strong>" +
+           date + "</strong>";
 }
 
-std::string IsoDate(QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ", 3:45PM EST"; }
-std::string EnglishDate(QDate d) { return QLocale::c().toString(d, QStringLiteral("MMMM d, yyyy")).toStdString(); }
+std::string IsoDate(QDate d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + ", 3:45PM EST";
+}
+std::string EnglishDate(QDate d)
+{
+    return QLocale::c().toString(d, QStringLiteral("MMMM d, yyyy")).toStdString();
+}
 std::string KijijiDate(QDate d)
 {
     const QDate today = TestClock().Today();
     return d == today ? "oggi" : d == today.addDays(-1) ? "ieri" : "1 Gennaio";
 }
-std::string SlashDate(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString(); }
+std::string SlashDate(QDate d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+}
 
 const SiteFixture kSites[] = {
     {"craigslist", &CraigslistListing, &CraigslistDetails, &IsoDate},
@@ -123,7 +133,7 @@ TEST_P(ListingLoopTest, StopDuringAFetchEndsTheWalkBeforeTheNextAd)
     Walk({a, b, c});
     EXPECT_EQ(h.fetcher.requests, (std::vector<std::string>{a, b}));
     EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{a}));
-    EXPECT_EQ(h.pump.pumps, 2);  // after a, and once for the stop
+    EXPECT_EQ(h.pump.pumps, 2); // after a, and once for the stop
 }
 
 TEST_P(ListingLoopTest, StopAlreadySetFetchesNothing)
@@ -155,10 +165,10 @@ TEST_P(ListingLoopTest, ThePaceHookRunsBeforeEveryFetchAndAStopInItEndsTheWalk)
 TEST_P(ListingLoopTest, ARefusedAdEndsTheWalkWithNothingRecordedForIt)
 {
     const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today);
-    h.settings.ExportAutomatic = true;  // the mode in which an empty ad would be written out
+    h.settings.ExportAutomatic = true; // the mode in which an empty ad would be written out
     struct Case {
         const char* what;
-        FetchResponse refusal;  // status 0: a challenge page served with 200
+        FetchResponse refusal; // status 0: a challenge page served with 200
         int status;
     };
     const Case cases[] = {
@@ -204,7 +214,7 @@ TEST_P(ListingLoopTest, AResumedWalkBeginsAtTheRefusedAd)
     const std::string a = AddAd("a", today), b = AddAd("b", today), c = AddAd("c", today), d = AddAd("d", today);
     struct Case {
         const char* what;
-        std::vector<std::string> page;  // the listing as the resumed run finds it
+        std::vector<std::string> page; // the listing as the resumed run finds it
         std::vector<std::string> fetched;
     };
     const Case cases[] = {
@@ -218,7 +228,7 @@ TEST_P(ListingLoopTest, AResumedWalkBeginsAtTheRefusedAd)
         h.session.ResumeAt = PausePoint{SiteBlock{b, 1, 429, ""}, "http://listing/"};
         Walk(cs.page);
         EXPECT_EQ(h.fetcher.requests, cs.fetched);
-        EXPECT_FALSE(h.session.ResumeAt.has_value());  // taken by this walk only
+        EXPECT_FALSE(h.session.ResumeAt.has_value()); // taken by this walk only
     }
 }
 
@@ -236,7 +246,7 @@ TEST_P(ListingLoopTest, DeadLinkStillReachesIntakeWithItsUrlOnly)
 {
     const std::string dead = "http://127.0.0.1:1/ads/gone.html";
     Walk({dead});
-    ASSERT_EQ(h.host.rows.size(), 1u);  // undated (Craigslist) or dated today by the site's parser
+    ASSERT_EQ(h.host.rows.size(), 1u); // undated (Craigslist) or dated today by the site's parser
     EXPECT_EQ(h.host.rows[0].DetailsUrl, dead);
     EXPECT_EQ(h.host.rows[0].Headline, "");
 }
@@ -259,7 +269,7 @@ TEST(ListingLoopDateTest, UnreadableDateIsKeptAndTheWalkGoesOn)
     Harness h;
     const std::string good = "http://x/good.html", bad = "http://x/bad.html", after = "http://x/after.html";
     h.fetcher.pages[good] = CraigslistDetails(IsoDate(TestClock().Today()));
-    h.fetcher.pages[bad] = CraigslistDetails("2010-12-07");  // no comma after the date
+    h.fetcher.pages[bad] = CraigslistDetails("2010-12-07"); // no comma after the date
     h.fetcher.pages[after] = CraigslistDetails(IsoDate(TestClock().Today()));
     SiteByKey("craigslist").RunListing(h.ctx, CraigslistListing({good, bad, after}));
     EXPECT_EQ(h.RowUrls(), (std::vector<std::string>{good, bad, after}));

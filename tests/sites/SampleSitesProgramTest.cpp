@@ -11,8 +11,14 @@
 
 namespace {
 
-QString Env(const char* name) { return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name)); }
-QString Program() { return Env("TESSALY_BINARY_DIR") + QStringLiteral("/bin/tessaly-sample-sites"); }
+QString Env(const char* name)
+{
+    return QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name));
+}
+QString Program()
+{
+    return Env("TESSALY_BINARY_DIR") + QStringLiteral("/bin/tessaly-sample-sites");
+}
 
 QPair<int, QByteArray> Get(const QString& url)
 {
@@ -43,8 +49,9 @@ TEST(SampleSitesProgramTest, PrintsItsAddressesAndServesRenderedPages)
         QRegularExpression(QStringLiteral("^Sample sites on (http://127\\.0\\.0\\.1:\\d+)/ ")).match(lines[0]);
     ASSERT_TRUE(base.hasMatch()) << lines[0].toStdString();
     const QString b = base.captured(1);
-    const QString expected[4] = {b + QStringLiteral("/craigslist/fuo/index.html"), b + QStringLiteral("/backpage/FurnitureForSale/"),
-                                 b + QStringLiteral("/kijiji/milano/arredamento/"), b + QStringLiteral("/bakeca/milano/arredamento/")};
+    const QString expected[4] = {
+        b + QStringLiteral("/craigslist/fuo/index.html"), b + QStringLiteral("/backpage/FurnitureForSale/"),
+        b + QStringLiteral("/kijiji/milano/arredamento/"), b + QStringLiteral("/bakeca/milano/arredamento/")};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[i + 1].endsWith(QLatin1Char(' ') + expected[i])) << lines[i + 1].toStdString();
         const auto [status, body] = Get(expected[i]);

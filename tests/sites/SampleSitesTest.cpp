@@ -1,13 +1,13 @@
 // The sample sites: placeholder rendering, request mapping, every sample
 // page through the adapters, and whole harvests over the loopback server.
 #include "core/harvest/HarvestController.h"
+#include "core/sites/SiteRegistry.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "core/web/HttpFetcher.h"
 #include "core/web/PageText.h"
 #include "SampleSites.h"
 #include "SiteFakes.h"
-#include "core/sites/SiteRegistry.h"
 #include "TestClock.h"
-#include "core/toolkit/MarkupHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QDate kFixedToday(2011, 3, 16);  // a Wednesday
+const QDate kFixedToday(2011, 3, 16); // a Wednesday
 const QByteArray kBase = "http://127.0.0.1:1";
 
 // The tables below are in site-list order: index i is the registry's site i.
@@ -81,8 +81,8 @@ TEST(SampleSiteListTest, EveryRegisteredSiteHasASampleSite)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(samples[i].key, SiteRegistry::At(int(i))->Key());
         EXPECT_EQ(samples[i].label, SiteRegistry::At(int(i))->Name());
-        EXPECT_FALSE(ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(samples[i].firstListing), {})
-                         .isEmpty())
+        EXPECT_FALSE(
+            ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(samples[i].firstListing), {}).isEmpty())
             << samples[i].firstListing;
     }
     EXPECT_TRUE(ReadSampleSites(QStringLiteral("/nonexistent/samples")).empty());
@@ -94,7 +94,7 @@ TEST(SampleRenderTest, RequestsMapToSampleFiles)
     const struct {
         const char* path;
         const char* query;
-        const char* file;  // relative to root, "" for none
+        const char* file; // relative to root, "" for none
     } cases[] = {
         {"/", "", "index.html"},
         {"/craigslist/fuo/index100.html", "", "craigslist/fuo/index100.html"},
@@ -120,10 +120,10 @@ TEST(SampleRenderTest, RequestsMapToSampleFiles)
 
 struct SampleListing {
     int site;
-    const char* folder;            // below samples/
-    const char* pages[3];          // file names, in next-page order
-    const char* linkPattern;       // details URL with %1 for the ad's number
-    std::vector<const char*> ads;  // per page, ad numbers joined by ','
+    const char* folder;           // below samples/
+    const char* pages[3];         // file names, in next-page order
+    const char* linkPattern;      // details URL with %1 for the ad's number
+    std::vector<const char*> ads; // per page, ad numbers joined by ','
 };
 
 std::vector<std::string> Split(const char* list)
@@ -151,13 +151,32 @@ std::vector<std::string> SlugLinks(const std::string& folder, const std::vector<
     return out;
 }
 
-const std::vector<std::string> kBackpageSlugs = {
-    "oak-dining-table-120-3100001", "leather-recliner-3100002", "queen-mattress-set-3100003", "dresser-6-drawer-3100004",
-    "sofa-bed-3100005", "bunk-beds-3100006", "computer-desk-3100007", "china-cabinet-3100008", "patio-umbrella-3100009",
-    "futon-3100010", "end-tables-3100011", "headboard-3100012", "tv-armoire-3100013", "crib-3100014",
-    "bar-table-3100015", "rug-8x10-3100016", "lamp-set-3100017", "vanity-3100018", "loveseat-3100019",
-    "bookcase-3100020", "desk-chair-3100021", "old-trunk-3100022", "shelving-3100023", "stools-3100024",
-    "cabinet-3100025", "bench-3100026"};
+const std::vector<std::string> kBackpageSlugs = {"oak-dining-table-120-3100001",
+                                                 "leather-recliner-3100002",
+                                                 "queen-mattress-set-3100003",
+                                                 "dresser-6-drawer-3100004",
+                                                 "sofa-bed-3100005",
+                                                 "bunk-beds-3100006",
+                                                 "computer-desk-3100007",
+                                                 "china-cabinet-3100008",
+                                                 "patio-umbrella-3100009",
+                                                 "futon-3100010",
+                                                 "end-tables-3100011",
+                                                 "headboard-3100012",
+                                                 "tv-armoire-3100013",
+                                                 "crib-3100014",
+                                                 "bar-table-3100015",
+                                                 "rug-8x10-3100016",
+                                                 "lamp-set-3100017",
+                                                 "vanity-3100018",
+                                                 "loveseat-3100019",
+                                                 "bookcase-3100020",
+                                                 "desk-chair-3100021",
+                                                 "old-trunk-3100022",
+                                                 "shelving-3100023",
+                                                 "stools-3100024",
+                                                 "cabinet-3100025",
+                                                 "bench-3100026"};
 
 std::vector<std::string> ExpectedLinks(int site, int page)
 {
@@ -181,9 +200,12 @@ struct ListingPageCase {
 
 const char* const kListingFiles[4][3] = {
     {"craigslist/fuo/index.html", "craigslist/fuo/index100.html", "craigslist/fuo/index200.html"},
-    {"backpage/FurnitureForSale/index.html", "backpage/FurnitureForSale/index-page2.html", "backpage/FurnitureForSale/index-page3.html"},
-    {"kijiji/milano/arredamento/index.html", "kijiji/milano/arredamento/index-page2.html", "kijiji/milano/arredamento/index-page3.html"},
-    {"bakeca/milano/arredamento/index.html", "bakeca/milano/arredamento/index-page2.html", "bakeca/milano/arredamento/index-page3.html"},
+    {"backpage/FurnitureForSale/index.html", "backpage/FurnitureForSale/index-page2.html",
+     "backpage/FurnitureForSale/index-page3.html"},
+    {"kijiji/milano/arredamento/index.html", "kijiji/milano/arredamento/index-page2.html",
+     "kijiji/milano/arredamento/index-page3.html"},
+    {"bakeca/milano/arredamento/index.html", "bakeca/milano/arredamento/index-page2.html",
+     "bakeca/milano/arredamento/index-page3.html"},
 };
 
 TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
@@ -193,8 +215,10 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
     const char* const nextLinks[4][2] = {
         {"index100.html", "index200.html"},
         {"/?page=2", "/?page=3"},
-        {"http://127.0.0.1:1/kijiji/milano/arredamento/?page=2", "http://127.0.0.1:1/kijiji/milano/arredamento/?page=3"},
-        {"http://127.0.0.1:1/bakeca/milano/arredamento/?page=2", "http://127.0.0.1:1/bakeca/milano/arredamento/?page=3"},
+        {"http://127.0.0.1:1/kijiji/milano/arredamento/?page=2",
+         "http://127.0.0.1:1/kijiji/milano/arredamento/?page=3"},
+        {"http://127.0.0.1:1/bakeca/milano/arredamento/?page=2",
+         "http://127.0.0.1:1/bakeca/milano/arredamento/?page=3"},
     };
     for (int site = 0; site < 4; ++site) {
         for (int page = 0; page < 3; ++page) {
@@ -203,7 +227,8 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
             EXPECT_TRUE(IsListingPageComplete(SiteRegistry::At(site), text));
             // The other sites' markers do not match.
             EXPECT_FALSE(IsListingPageComplete(SiteRegistry::At((site + 1) % 4), text));
-            const NextPageChoice next = FindNextPageLink(SiteRegistry::At(site), text, std::string(kBase) + addresses[site]);
+            const NextPageChoice next =
+                FindNextPageLink(SiteRegistry::At(site), text, std::string(kBase) + addresses[site]);
             if (page < 2) {
                 EXPECT_FALSE(next.lastPage);
                 EXPECT_EQ(next.link, nextLinks[site][page]);
@@ -228,13 +253,15 @@ TEST(SampleListingTest, PagesAreCompleteAndChainedAsTheHarvestSeesThem)
 TEST(SampleListingTest, ListingMarkupNeedsNoFixingByTheBrowser)
 {
     static const QRegularExpression tableWithoutBody(QStringLiteral("<table[^>]*>\\s*+(?!<tbody)"));
-    static const QRegularExpression bareAttribute(QStringLiteral("<[a-z][a-z0-9]*(\\s+[a-z-]+=\"[^\"]*\")*\\s+[a-z-]+(\\s|>)"));
+    static const QRegularExpression bareAttribute(
+        QStringLiteral("<[a-z][a-z0-9]*(\\s+[a-z-]+=\"[^\"]*\")*\\s+[a-z-]+(\\s|>)"));
     for (const auto& files : kListingFiles) {
         for (const char* file : files) {
             const QString page = QString::fromStdString(Rendered(QString::fromLatin1(file)));
             const QString body = page.mid(page.indexOf(QLatin1String("<body")));
             EXPECT_FALSE(tableWithoutBody.match(body).hasMatch()) << file;
-            EXPECT_FALSE(bareAttribute.match(body).hasMatch()) << file << ": " << bareAttribute.match(body).captured().toStdString();
+            EXPECT_FALSE(bareAttribute.match(body).hasMatch())
+                << file << ": " << bareAttribute.match(body).captured().toStdString();
             EXPECT_FALSE(body.contains(QLatin1String("/>"))) << file;
         }
     }
@@ -269,14 +296,16 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
                                     "bakeca/milano/arredamento"};
     for (int site = 0; site < 4; ++site) {
         int pages = 0;
-        QDirIterator it(DefaultSamplesRoot() + QLatin1Char('/') + QLatin1String(folders[site]), {QStringLiteral("*.html")});
+        QDirIterator it(DefaultSamplesRoot() + QLatin1Char('/') + QLatin1String(folders[site]),
+                        {QStringLiteral("*.html")});
         while (it.hasNext()) {
             const QString file = it.next();
             if (QFileInfo(file).fileName().startsWith(QLatin1String("index")))
                 continue;
             ++pages;
             SCOPED_TRACE(file.toStdString());
-            const std::string page = Rendered(QString::fromLatin1(folders[site]) + QLatin1Char('/') + QFileInfo(file).fileName());
+            const std::string page =
+                Rendered(QString::fromLatin1(folders[site]) + QLatin1Char('/') + QFileInfo(file).fileName());
             LeadRecord r;
             Site(site).ParseDetailsPage(page, r);
             EXPECT_FALSE(r.Headline.empty());

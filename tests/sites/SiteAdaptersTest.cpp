@@ -1,6 +1,6 @@
 // The four adapters' own steps, on small pages that show each site quirk.
-#include "SiteFakes.h"
 #include "core/sites/SiteRegistry.h"
+#include "SiteFakes.h"
 #include "TestSites.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,22 @@ namespace {
 
 using Links = std::vector<std::string>;
 
-const SiteAdapter& Craigslist() { return SiteByKey("craigslist"); }
-const SiteAdapter& Backpage() { return SiteByKey("backpage"); }
-const SiteAdapter& Kijiji() { return SiteByKey("kijiji"); }
-const SiteAdapter& Bakeca() { return SiteByKey("bakeca"); }
+const SiteAdapter& Craigslist()
+{
+    return SiteByKey("craigslist");
+}
+const SiteAdapter& Backpage()
+{
+    return SiteByKey("backpage");
+}
+const SiteAdapter& Kijiji()
+{
+    return SiteByKey("kijiji");
+}
+const SiteAdapter& Bakeca()
+{
+    return SiteByKey("bakeca");
+}
 
 LeadRecord Details(const SiteAdapter& site, const std::string& page)
 {
@@ -46,12 +58,11 @@ TEST(CraigslistListingTest, BannerDecidesWhereTheAdsBegin)
 TEST(CraigslistListingTest, PageLinksAndNonHtmlLinksAreNotFetched)
 {
     Harness h;
-    const std::string page = std::string(kClHeader) +
-                             "<H4 class=ban>x</H4>"
-                             "<P><A href=\"index100.html\">next 100 postings</A></P>"
-                             "<P><A href=\"http://x/fuo/\">furniture</A></P>"
-                             "<P><A href=\"http://x/fuo/1.html\">ad</A></P>"
-                             "<P><A href=\"http://x/fuo/index.rss\">rss</A></P>";
+    const std::string page = std::string(kClHeader) + "<H4 class=ban>x</H4>"
+                                                      "<P><A href=\"index100.html\">next 100 postings</A></P>"
+                                                      "<P><A href=\"http://x/fuo/\">furniture</A></P>"
+                                                      "<P><A href=\"http://x/fuo/1.html\">ad</A></P>"
+                                                      "<P><A href=\"http://x/fuo/index.rss\">rss</A></P>";
     h.fetcher.pages["http://x/fuo/1.html"] = "<h2>Chair</h2>";
     Craigslist().RunListing(h.ctx, page);
     EXPECT_EQ(h.fetcher.requests, (Links{"http://x/fuo/1.html"}));
@@ -111,9 +122,10 @@ TEST(CraigslistDetailsTest, BreadcrumbOfManyPartsJoinsThemAll)
 
 TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)
 {
-    const std::string page = "<DIV class=mainBody><A href=\"http://x/top\">top</A>"
-                             "<DIV class=cat><SPAN>x</SPAN><A href=\"http://x/1\">one</A> <A href=\"http://x/1b\">b</A></DIV>"
-                             "<DIV class=cat><A href=\"http://x/2\">two</A></DIV></DIV>";
+    const std::string page =
+        "<DIV class=mainBody><A href=\"http://x/top\">top</A>"
+        "<DIV class=cat><SPAN>x</SPAN><A href=\"http://x/1\">one</A> <A href=\"http://x/1b\">b</A></DIV>"
+        "<DIV class=cat><A href=\"http://x/2\">two</A></DIV></DIV>";
     EXPECT_EQ(Backpage().ListingLinks(page), (Links{"http://x/1", "http://x/2"}));
     EXPECT_TRUE(Backpage().ListingLinks("<DIV class=mainBody><DIV class=\"cat\"><A href=\"http://x/1\">").empty());
     // Without the main body marker the blocks are still found.
@@ -152,8 +164,9 @@ TEST(KijijiListingTest, TitleBlockMarkerIsCaseSensitive)
 {
     const std::string block = "<DIV class=\"searchResultTitleList clearfix\"><A href=\"http://x/1\">a</A></DIV>";
     EXPECT_EQ(Kijiji().ListingLinks("<DIV id=searchResultsList>" + block), (Links{"http://x/1"}));
-    EXPECT_EQ(Kijiji().ListingLinks(block), (Links{"http://x/1"}));  // no result list marker: whole page
-    EXPECT_TRUE(Kijiji().ListingLinks("<div class=\"searchResultTitleList\"><a href=\"http://x/1\">a</a></div>").empty());
+    EXPECT_EQ(Kijiji().ListingLinks(block), (Links{"http://x/1"})); // no result list marker: whole page
+    EXPECT_TRUE(
+        Kijiji().ListingLinks("<div class=\"searchResultTitleList\"><a href=\"http://x/1\">a</a></div>").empty());
 }
 
 std::string KijijiPage(const std::string& crumb, bool dateFirst, const std::string& description,
@@ -161,8 +174,10 @@ std::string KijijiPage(const std::string& crumb, bool dateFirst, const std::stri
 {
     const std::string date = "<ul><li><span>Pubblicato:</span>\n\t12 Marzo\n</li></ul>\n";
     const std::string reply = "<!--REPLY FORM-->\n<div class=\"t\">\n<div>\n" + description + "\n</div>\n</div>\n";
-    return "<script>" + script + "</script>\n<p>top@example.com</p>\n"
-           "<div class=\"breadcrumb_h1\">\n" + crumb + "\n<div class=\"h\"><h1>Tavolo <b>noce</b></h1></div>\n</div>\n" +
+    return "<script>" + script +
+           "</script>\n<p>top@example.com</p>\n"
+           "<div class=\"breadcrumb_h1\">\n" +
+           crumb + "\n<div class=\"h\"><h1>Tavolo <b>noce</b></h1></div>\n</div>\n" +
            (dateFirst ? date + reply : reply + date) + "<p>mail: t&#64;example.it</p>";
 }
 
@@ -178,7 +193,7 @@ TEST(KijijiDetailsTest, DescriptionAndDateAreReadInPageOrder)
         EXPECT_EQ(r.DatePosted, "12 Marzo");
         EXPECT_EQ(r.Description, "Vendotavolo. 339-1234567");
         EXPECT_EQ(r.Phones, "339-1234567");
-        EXPECT_EQ(r.Emails, "t@example.it");  // the address above the headline is not taken
+        EXPECT_EQ(r.Emails, "t@example.it"); // the address above the headline is not taken
     }
 }
 
@@ -202,8 +217,7 @@ TEST(KijijiDetailsTest, ScriptPhoneGoesInFront)
         {"chiamare 555-0101", "555-0101"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(Kijiji(), KijijiPage("", true, description, script)).Phones, phones)
-            << description;
+        EXPECT_EQ(Details(Kijiji(), KijijiPage("", true, description, script)).Phones, phones) << description;
 }
 
 TEST(KijijiDetailsTest, NeitherReplyFormNorDateLeavesBothEmpty)
@@ -220,20 +234,20 @@ TEST(KijijiDetailsTest, NeitherReplyFormNorDateLeavesBothEmpty)
 TEST(BakecaListingTest, HeadingMarkerIsCaseSensitive)
 {
     EXPECT_EQ(Bakeca().ListingLinks("<DIV class=annuncio-elenco><H3><A href=\"http://x/1.html\">a</A></H3>"
-                                 "<H3><A class=t href=\"http://x/2.html\">b</A></H3></DIV>"),
+                                    "<H3><A class=t href=\"http://x/2.html\">b</A></H3></DIV>"),
               (Links{"http://x/1.html", "http://x/2.html"}));
     EXPECT_TRUE(Bakeca().ListingLinks("<DIV class=annuncio-elenco><h3><a href=\"http://x/1.html\">a</a></h3>").empty());
     EXPECT_EQ(Bakeca().ListingLinks("<H3><A href=\"http://x/1.html\">a</A></H3>"), (Links{"http://x/1.html"}));
 }
 
-std::string BakecaPage(const std::string& description, const std::string& afterDescription,
-                       const std::string& table)
+std::string BakecaPage(const std::string& description, const std::string& afterDescription, const std::string& table)
 {
     return "<p>first <strong>ignored</strong></p>"
            "<div class=\"breadcrumbs\" id=\"b\"><a><strong>Milano</strong></a> &raquo; <a><strong>Auto</strong></a></div>\n"
            "<h1><span class=\"postpreviewtitle\"> Fiat <i>Panda</i> </span></h1>\n"
            "<p>Inserito il <strong>05/03/2011</strong></p>\n"
-           "<div class=\"text\">" + description + afterDescription + table + "<p>mail p&#64;example.it</p>";
+           "<div class=\"text\">" +
+           description + afterDescription + table + "<p>mail p&#64;example.it</p>";
 }
 
 TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
@@ -247,8 +261,8 @@ TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
     EXPECT_EQ(r.Emails, "p@example.it");
 
     // Without the breadcrumb marker the first <strong> elements of the page are taken.
-    const LeadRecord noCrumb = Details(Bakeca(),
-                                       "<strong>a</strong><strong>b</strong><strong>c</strong><strong>d</strong>");
+    const LeadRecord noCrumb =
+        Details(Bakeca(), "<strong>a</strong><strong>b</strong><strong>c</strong><strong>d</strong>");
     EXPECT_EQ(noCrumb.Location, "a");
     EXPECT_EQ(noCrumb.Category, "b");
     EXPECT_EQ(noCrumb.DatePosted, "c");
@@ -269,12 +283,11 @@ TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
         {"chiamare 555-0303", "555-0303"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(Bakeca(), BakecaPage(description, "</div> ", tel)).Phones, phones)
-            << description;
+        EXPECT_EQ(Details(Bakeca(), BakecaPage(description, "</div> ", tel)).Phones, phones) << description;
     // Without the label the first cell of the page is read.
-    EXPECT_EQ(Details(Bakeca(),
-                      BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
-              "02-7778889");
+    EXPECT_EQ(
+        Details(Bakeca(), BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
+        "02-7778889");
 }
 
 // ---- all sites -------------------------------------------------------------
@@ -299,26 +312,26 @@ TEST(ChallengePageTest, ChallengeSignsWithoutDetailsMarkersPerSite)
         bool craigslist, backpage, kijiji, bakeca;
     };
     const Case cases[] = {
-        {"reCAPTCHA form", "<form action=\"/verify\"><div class=\"g-recaptcha\" data-sitekey=\"k\"></div></form>",
-         true, true, true, true},
+        {"reCAPTCHA form", "<form action=\"/verify\"><div class=\"g-recaptcha\" data-sitekey=\"k\"></div></form>", true,
+         true, true, true},
         {"the question, in capitals", "<h1>ARE YOU A ROBOT?</h1>", true, true, true, true},
         {"Cloudflare's challenge", "<div id=\"cf-challenge-running\"></div>", true, true, true, true},
         {"Craigslist's block page", "<p>This IP has been automatically blocked.</p>", true, false, false, false},
         {"Distil's page", "<title>Pardon Our Interruption</title>", false, false, true, false},
-        {"Cloudflare's browser check", "<h1>Checking your browser before accessing bakeca.it</h1>", false, false,
-         false, true},
+        {"Cloudflare's browser check", "<h1>Checking your browser before accessing bakeca.it</h1>", false, false, false,
+         true},
         {"an empty page", "", false, false, false, false},
         {"an error page", "<html><body>Service temporarily unavailable</body></html>", false, false, false, false},
         // A real ad page that offers a captcha on its reply form is an ad.
         {"Craigslist ad with a captcha reply form",
-         "<div class=\"bchead\"><a>cl</a> &gt; sf</div><h2>Oak</h2><form class=\"captcha\"></form>", false, true,
-         true, true},
+         "<div class=\"bchead\"><a>cl</a> &gt; sf</div><h2>Oak</h2><form class=\"captcha\"></form>", false, true, true,
+         true},
         {"Backpage ad with a captcha", "<div id=\"cookieCrumb\"></div><div class=\"g-recaptcha\"></div>", true, false,
          true, true},
         {"Kijiji ad with a captcha", "<li><span>Pubblicato:</span> oggi</li><div class=\"g-recaptcha\"></div>", true,
          true, false, true},
-        {"Bakeca ad with a captcha",
-         "<span class=\"postpreviewtitle\">Divano</span><div class=\"g-recaptcha\"></div>", true, true, true, false},
+        {"Bakeca ad with a captcha", "<span class=\"postpreviewtitle\">Divano</span><div class=\"g-recaptcha\"></div>",
+         true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

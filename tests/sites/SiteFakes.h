@@ -1,10 +1,10 @@
 #pragma once
 // Fakes for driving the site adapters without a window or a network.
 
-#include "IntakeFakes.h"
 #include "core/intake/LeadIntake.h"
 #include "core/sites/SiteContext.h"
 #include "core/web/WebFetcher.h"
+#include "IntakeFakes.h"
 #include "WindowFakes.h"
 
 #include <QDate>

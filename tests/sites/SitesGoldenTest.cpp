@@ -3,8 +3,8 @@
 // file next to the page. See tests/sites/data/README.md for the layout and
 // for regenerating the expected files.
 #include "core/intake/LeadRecord.h"
-#include "core/toolkit/MarkupHelpers.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/toolkit/MarkupHelpers.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +34,14 @@ const std::string kAddressLineEnd = " -->\n";
 
 struct GoldenCase {
     std::string siteKey;
-    bool listing = false;  // a listing page (else a details page)
-    QString input;         // the page file
-    QString expected;      // the expected-output file next to it
+    bool listing = false; // a listing page (else a details page)
+    QString input;        // the page file
+    QString expected;     // the expected-output file next to it
 
     std::string Name() const
     {
-        std::string name = siteKey + "_" + (listing ? "listing" : "details") + "_" +
-                           QFileInfo(input).completeBaseName().toStdString();
+        std::string name =
+            siteKey + "_" + (listing ? "listing" : "details") + "_" + QFileInfo(input).completeBaseName().toStdString();
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -62,7 +62,8 @@ std::vector<GoldenCase> FindGoldenCases()
     const QStringList sites = QDir(kDataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& site : sites) {
         for (const bool listing : {true, false}) {
-            const QDir folder(kDataDir + QLatin1Char('/') + site + (listing ? QLatin1String("/listing") : QLatin1String("/details")));
+            const QDir folder(kDataDir + QLatin1Char('/') + site +
+                              (listing ? QLatin1String("/listing") : QLatin1String("/details")));
             for (const QString& file : folder.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
                 GoldenCase c;
                 c.siteKey = site.toStdString();
@@ -175,8 +176,8 @@ TEST_P(SitesGoldenTest, ParseMatchesTheExpectedFile)
     std::string actual;
     if (c.listing) {
         std::string address, page;
-        ASSERT_TRUE(SplitListingInput(input, address, page))
-            << c.input.toStdString() << " does not begin with \"" << kAddressLineStart << "<url>" << kAddressLineEnd << "\"";
+        ASSERT_TRUE(SplitListingInput(input, address, page)) << c.input.toStdString() << " does not begin with \""
+                                                             << kAddressLineStart << "<url>" << kAddressLineEnd << "\"";
         actual = ListingOutput(*site, address, page);
     } else {
         actual = DetailsOutput(*site, input);

@@ -31,7 +31,9 @@ public:
         if (!script.open(QIODevice::WriteOnly))
             return;
         script.write("#!/bin/sh\n"
-                     "f='" + starts + "'.$$\n"
+                     "f='" +
+                     starts +
+                     "'.$$\n"
                      "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$f.tmp\"\n"
                      "/bin/mv \"$f.tmp\" \"$f.args\"\n");
         script.close();
@@ -65,7 +67,7 @@ public:
                 continue;
             Args args;
             QList<QByteArray> parts = file.readAll().split('\0');
-            parts.removeLast();  // what follows the last terminator
+            parts.removeLast(); // what follows the last terminator
             for (const QByteArray& part : parts)
                 args.push_back(part.toStdString());
             starts.push_back(std::move(args));

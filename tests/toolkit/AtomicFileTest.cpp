@@ -30,14 +30,17 @@ void WriteBytes(const QString& path, const std::string& bytes)
 
 unsigned ModeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
     QTemporaryDir dir;
 };
 
@@ -64,7 +67,8 @@ TEST_F(AtomicFileTest, PermissionsAreTheCallersOrTheReplacedFilesOrTheUsualOnes)
     const QString kept = dir.filePath("kept.csv");
     const QString fresh = dir.filePath("fresh.csv");
     WriteBytes(secret, "old");
-    ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     WriteBytes(kept, "old");
     ::chmod(QFile::encodeName(kept).constData(), 0640);
 

@@ -1,8 +1,8 @@
 // Contact extraction: the examples, the hand matchers against the regex
 // engine itself on fuzzed input, and hostile inputs.
-#include "core/toolkit/TextScan.h"
 #include "core/toolkit/ContactExtraction.h"
 #include "core/toolkit/MarkupHelpers.h"
+#include "core/toolkit/TextScan.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,10 @@ struct ContactCase {
 };
 
 class EmailCases : public ::testing::TestWithParam<ContactCase> {};
-TEST_P(EmailCases, Extracts) { EXPECT_EQ(ExtractEmails(GetParam().text, kIgnored), GetParam().expected); }
+TEST_P(EmailCases, Extracts)
+{
+    EXPECT_EQ(ExtractEmails(GetParam().text, kIgnored), GetParam().expected);
+}
 
 TEST(EmailIgnoredAddress, OnlyTheGivenAddressIsIgnored)
 {
@@ -112,8 +115,7 @@ TEST(EmailIgnoredAddress, OnlyTheGivenAddressIsIgnored)
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, EmailCases,
     ::testing::Values(
-        ContactCase{"Empty", "", ""},
-        ContactCase{"NoMatch", "call me at home, no @ here; a@b is not enough", ""},
+        ContactCase{"Empty", "", ""}, ContactCase{"NoMatch", "call me at home, no @ here; a@b is not enough", ""},
         ContactCase{"OrderOfAppearanceSingleComma", "Mail bob@mail.com or ANN_2@x-y.co.uk today",
                     "bob@mail.com,ANN_2@x-y.co.uk"},
         ContactCase{"SameAddressTwice", "bob@mail.com bob@mail.com", "bob@mail.com"},
@@ -134,29 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ContactCase>& test) { return std::string(test.param.name); });
 
 class PhoneCases : public ::testing::TestWithParam<ContactCase> {};
-TEST_P(PhoneCases, Extracts) { EXPECT_EQ(ExtractPhones(GetParam().text), GetParam().expected); }
+TEST_P(PhoneCases, Extracts)
+{
+    EXPECT_EQ(ExtractPhones(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, PhoneCases,
-    ::testing::Values(
-        ContactCase{"Empty", "", ""},
-        ContactCase{"NoDigits", "no numbers here", ""},
-        ContactCase{"Hyphenated", "call 555-123-4567 now", "555-123-4567"},
-        ContactCase{"AreaCodeInParentheses", "(555) 123-4567", "(555) 123-4567"},
-        ContactCase{"SpaceSeparatedRunsTooShort", "555 123 4567", ""},
-        ContactCase{"SevenDigitsKept", "1234567", "1234567"},
-        ContactCase{"SixDigitsDropped", "123456", ""},
-        ContactCase{"DateDropped", "2010-12-07", ""},
-        ContactCase{"YearDropped", "12-2011", ""},
-        ContactCase{"Year2009Dropped", "555-2009-77", ""},
-        ContactCase{"CountryCode", "+1 (555) 123-4567", "+1 (555) 123-4567"},
-        ContactCase{"CountryCodeWithoutParentheses", "+39 333 1234567", "1234567"},
-        ContactCase{"TrailingHyphensTaken", "555-1234-- x", "555-1234--"},
-        ContactCase{"SubstringOfEarlierDropped", "555-123-4567 or 123-4567", "555-123-4567"},
-        ContactCase{"LongerAfterShorterKept", "123-4567 or 555-123-4567", "123-4567,555-123-4567"},
-        ContactCase{"TwoNumbers", "Tel 333-1234567, fax 02 98765432", "333-1234567,98765432"},
-        ContactCase{"UnclosedParenthesis", "(5551234567", "5551234567"},
-        ContactCase{"PlusWithoutDigit", "+ 5551234", "5551234"}),
+    ::testing::Values(ContactCase{"Empty", "", ""}, ContactCase{"NoDigits", "no numbers here", ""},
+                      ContactCase{"Hyphenated", "call 555-123-4567 now", "555-123-4567"},
+                      ContactCase{"AreaCodeInParentheses", "(555) 123-4567", "(555) 123-4567"},
+                      ContactCase{"SpaceSeparatedRunsTooShort", "555 123 4567", ""},
+                      ContactCase{"SevenDigitsKept", "1234567", "1234567"},
+                      ContactCase{"SixDigitsDropped", "123456", ""}, ContactCase{"DateDropped", "2010-12-07", ""},
+                      ContactCase{"YearDropped", "12-2011", ""}, ContactCase{"Year2009Dropped", "555-2009-77", ""},
+                      ContactCase{"CountryCode", "+1 (555) 123-4567", "+1 (555) 123-4567"},
+                      ContactCase{"CountryCodeWithoutParentheses", "+39 333 1234567", "1234567"},
+                      ContactCase{"TrailingHyphensTaken", "555-1234-- x", "555-1234--"},
+                      ContactCase{"SubstringOfEarlierDropped", "555-123-4567 or 123-4567", "555-123-4567"},
+                      ContactCase{"LongerAfterShorterKept", "123-4567 or 555-123-4567", "123-4567,555-123-4567"},
+                      ContactCase{"TwoNumbers", "Tel 333-1234567, fax 02 98765432", "333-1234567,98765432"},
+                      ContactCase{"UnclosedParenthesis", "(5551234567", "5551234567"},
+                      ContactCase{"PlusWithoutDigit", "+ 5551234", "5551234"}),
     [](const ::testing::TestParamInfo<ContactCase>& test) { return std::string(test.param.name); });
 
 // ---- the hand matchers against the regex engine --------------------------------
@@ -191,8 +192,8 @@ TEST(ContactMatchers, ExtractionEqualsRegexAndPlainSearch)
     const QRegularExpression phoneRe(QString::fromLatin1(kPhonePattern));
     std::mt19937 rng(3);
     const std::vector<std::string> tokens = {
-        "a",   "b",   "jo",     "1",    "7",        "55",      "2009", "2010", "201", "1-",       "-", ".",
-        "...", "@",   "@b.c",   ".com", "backpage", "abuse",   " ",    "  ",   "(",   ")",        "+", "x@y.z",
+        "a",   "b",   "jo",     "1",    "7",        "55",      "2009", "2010", "201", "1-",      "-", ".",
+        "...", "@",   "@b.c",   ".com", "backpage", "abuse",   " ",    "  ",   "(",   ")",       "+", "x@y.z",
         ",",   "555", "123456", "0",    "+1 (",     "abuse@b", "\n",   "_",    "(9)", "use@back"};
     for (int round = 0; round < 100000; ++round) {
         const std::string text = RandomText(rng, tokens, 16);

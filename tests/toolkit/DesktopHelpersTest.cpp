@@ -87,7 +87,7 @@ TEST(WaitMs, ZeroAndNegativePumpOnceAndReturn)
         later.start(1000);
         WaitMs(ms);
         EXPECT_TRUE(ran) << ms;
-        EXPECT_FALSE(late) << ms;  // returned without waiting for the later timer
+        EXPECT_FALSE(late) << ms; // returned without waiting for the later timer
     }
 }
 
@@ -152,7 +152,7 @@ TEST(StoppableWait, InterruptEndsTheWaitAndReportsIt)
 TEST(StoppableWait, RunsOutWithEventsFlowingAndAnEarlierInterruptDoesNotCount)
 {
     StoppableWait wait;
-    wait.Interrupt();  // nothing was waiting
+    wait.Interrupt(); // nothing was waiting
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -262,12 +262,8 @@ const char* const kNotWebAddresses[] = {
 };
 
 const char* const kWebAddresses[] = {
-    "http://example.com/",
-    "https://example.org/x?y=1",
-    "HTTP://EXAMPLE.COM/A",
-    "HtTpS://a.example",
-    "http://127.0.0.1:8080/p",
-    "https://[::1]/v6",
+    "http://example.com/", "https://example.org/x?y=1", "HTTP://EXAMPLE.COM/A",
+    "HtTpS://a.example",   "http://127.0.0.1:8080/p",   "https://[::1]/v6",
 };
 
 TEST(IsWebAddress, OnlyHttpAndHttpsWithAHost)

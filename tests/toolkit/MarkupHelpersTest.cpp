@@ -1,8 +1,8 @@
 // Markup and string helpers: the page cursor, tag stripping, markup to text,
 // entity decoding, splitting and clean-up.
 #include "core/toolkit/MarkupHelpers.h"
-#include "TextReference.h"
 #include "core/toolkit/TextScan.h"
+#include "TextReference.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"StartAtVeryEnd", "Hello<b>", "<b>", "</b>", "", ""},
         CutCase{"EmptyResultBetweenAdjacentMarkers", "a<b></b>c", "<b>", "</b>", "", "</b>c"},
         CutCase{"EmptyStartMarkerIsNotFound", "abc", "", "c", "", "abc"},
-        CutCase{"EmptyEndMarkerIsNotFound", "abc", "a", "", "", "bc"},
-        CutCase{"EmptySource", "", "a", "b", "", ""},
+        CutCase{"EmptyEndMarkerIsNotFound", "abc", "a", "", "", "bc"}, CutCase{"EmptySource", "", "a", "b", "", ""},
         CutCase{"FirstOccurrenceWins", "<p>1</p><p>2</p>", "<P>", "</P>", "1", "</p><p>2</p>"},
         CutCase{"EndSearchedOnlyAfterStart", "</b>x<b>y</b>", "<b>", "</b>", "y", "</b>"},
         CutCase{"MarkerStartingWithLetter", "Posted: DATE: 2011-03-05\n", "date: ", "\n", "2011-03-05", "\n"},
@@ -122,8 +121,7 @@ TEST(ExtractBetween, CaseInsensitiveSearchMatchesReference)
     for (int round = 0; round < 20000; ++round) {
         const std::string hay = randomText(rng() % 24);
         const std::string needle = randomText(rng() % 4);
-        const std::size_t expected =
-            needle.empty() ? std::string::npos : AsciiLower(hay).find(AsciiLower(needle));
+        const std::size_t expected = needle.empty() ? std::string::npos : AsciiLower(hay).find(AsciiLower(needle));
         ASSERT_EQ(detail::FindAsciiNoCase(hay, needle), expected) << "'" << hay << "' / '" << needle << "'";
     }
 }
@@ -157,35 +155,34 @@ struct TextCase {
 
 class HtmlToTextCases : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(HtmlToTextCases, Converts) { EXPECT_EQ(HtmlToText(GetParam().input), GetParam().expected); }
+TEST_P(HtmlToTextCases, Converts)
+{
+    EXPECT_EQ(HtmlToText(GetParam().input), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, HtmlToTextCases,
     ::testing::Values(
-        TextCase{"Empty", "", ""},
-        TextCase{"SpaceRule", "x <b>y</b>  z\r\n", "xy z"},
-        TextCase{"RawGreaterThanDropped", "a > b", "a  b"},
-        TextCase{"TrailingSpaceKept", "abc ", "abc "},
-        TextCase{"LeadingSpaceKept", " abc", " abc"},
-        TextCase{"UnclosedTagDropsRest", "abc<def ghi", "abc"},
-        TextCase{"DoublyEscapedOnceOnly", "&amp;quot;", "&quot;"},
-        TextCase{"DoubleAmpLt", "&amp;lt;", "&lt;"},
+        TextCase{"Empty", "", ""}, TextCase{"SpaceRule", "x <b>y</b>  z\r\n", "xy z"},
+        TextCase{"RawGreaterThanDropped", "a > b", "a  b"}, TextCase{"TrailingSpaceKept", "abc ", "abc "},
+        TextCase{"LeadingSpaceKept", " abc", " abc"}, TextCase{"UnclosedTagDropsRest", "abc<def ghi", "abc"},
+        TextCase{"DoublyEscapedOnceOnly", "&amp;quot;", "&quot;"}, TextCase{"DoubleAmpLt", "&amp;lt;", "&lt;"},
         TextCase{"FiveEntities", "&quot;q&quot; &apos;a&apos; &gt; &lt; &amp;", "\"q\" 'a' > < &"},
         TextCase{"EntitiesCaseSensitive", "&AMP; &Quot;", "&AMP; &Quot;"},
         TextCase{"LineBreakBetweenTextIsOneSpace", "a\r\nb<br\n>c", "a bc"},
         TextCase{"LineBreakBeforeATagIsASpace", "Line1\n<br>Line2", "Line1 Line2"},
         TextCase{"LineBreakInATagDropped", "a<br\n>b", "ab"},
         TextCase{"LineBreaksAtTheEndsDropped", "\r\nabc\r\n", "abc"},
-        TextCase{"LineBreakNextToAKeptSpaceAddsNone", "a\n b", "a b"},
-        TextCase{"TabKeptBeforeText", "a\tb", "a\tb"},
+        TextCase{"LineBreakNextToAKeptSpaceAddsNone", "a\n b", "a b"}, TextCase{"TabKeptBeforeText", "a\tb", "a\tb"},
         TextCase{"TabBeforeSpaceDropped", "a\t b", "a b"},
         TextCase{"SpaceBeforeLineBreakGivesOneSpace", "a \nb", "a b"},
-        TextCase{"SpaceBeforeTagDropped", "a <br>b", "ab"},
-        TextCase{"SpaceInTagDropped", "<a href = x>t</a>", "t"},
+        TextCase{"SpaceBeforeTagDropped", "a <br>b", "ab"}, TextCase{"SpaceInTagDropped", "<a href = x>t</a>", "t"},
         TextCase{"SpaceBeforeGreaterKept", "a >b", "a b"},
         TextCase{"KeepsTextAfterNul", std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
         TextCase{"SpaceBeforeNulKept", std::string("ab \0cd", 6), std::string("ab \0cd", 6)},
-        TextCase{"Utf8Untouched", "caf\xC3\xA9 <b>cr\xC3\xA8me</b>", "caf\xC3\xA9" "cr\xC3\xA8me"}),
+        TextCase{"Utf8Untouched", "caf\xC3\xA9 <b>cr\xC3\xA8me</b>",
+                 "caf\xC3\xA9"
+                 "cr\xC3\xA8me"}),
     [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
 // ---- DecodeNumericEntities ---------------------------------------------------
@@ -235,9 +232,9 @@ TEST(DecodeNumericEntities, SameAsEveryCodeInTurn)
             s.push_back(alphabet[rng() % alphabet.size()]);
         ASSERT_EQ(tessaly::DecodeNumericEntities(s), reference::DecodeNumericEntities(s)) << s;
     }
-    const std::vector<std::string> pieces = {"&#38;", "&#35;", "&#59;", "&#", "&", "#", ";", "&#48;", "&#49;", "&#51;",
-                                             "&#53;", "&#54;", "&#57;", "1", "2", "5", "6", "12", "&#1", "&#6",
-                                             "&#64;", "&#0", "&#125;", "&#126;", "x"};
+    const std::vector<std::string> pieces = {
+        "&#38;", "&#35;", "&#59;", "&#", "&",  "#",   ";",   "&#48;", "&#49;", "&#51;",  "&#53;",  "&#54;", "&#57;",
+        "1",     "2",     "5",     "6",  "12", "&#1", "&#6", "&#64;", "&#0",   "&#125;", "&#126;", "x"};
     for (int round = 0; round < 50000; ++round) {
         std::string s;
         const std::size_t n = rng() % 16;

@@ -3,8 +3,8 @@
 // cuts, searches, advances and copies must give exactly what fresh searches
 // on the remaining text give.
 #include "core/toolkit/MarkupHelpers.h"
-#include "TextReference.h"
 #include "core/toolkit/TextScan.h"
+#include "TextReference.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,58 @@ using reference::NaiveCursor;
 
 // Pieces of the markers the walks use, in several spellings, so that texts
 // built from them hold many near-misses and overlapping partial markers.
-const std::vector<std::string> kFragments = {
-    "<A href=\"", "<a HREF=\"", "\">", "\"", ">", "<", "<H3>", "<h3>", "href=\"", "HREF=", "http://", "HTTP:/",
-    ".backpage.com", ".backpage.org", ".backpage.com/", "/\"", "<DIV class=cat>", "<div class=CAT>", "x", "A", "a", "h", "H", "\xC3\xA9",
-    "\xC3\x89", " ", "aab", "aaa"};
+const std::vector<std::string> kFragments = {"<A href=\"",
+                                             "<a HREF=\"",
+                                             "\">",
+                                             "\"",
+                                             ">",
+                                             "<",
+                                             "<H3>",
+                                             "<h3>",
+                                             "href=\"",
+                                             "HREF=",
+                                             "http://",
+                                             "HTTP:/",
+                                             ".backpage.com",
+                                             ".backpage.org",
+                                             ".backpage.com/",
+                                             "/\"",
+                                             "<DIV class=cat>",
+                                             "<div class=CAT>",
+                                             "x",
+                                             "A",
+                                             "a",
+                                             "h",
+                                             "H",
+                                             "\xC3\xA9",
+                                             "\xC3\x89",
+                                             " ",
+                                             "aab",
+                                             "aaa"};
 
 // More markers (with their case variants) than the cursor has answer slots,
 // so forgotten answers are exercised too; the empty marker included, and
 // markers alike in size and first bytes.
-const std::vector<std::string> kMarkers = {
-    "<A href=\"", "\">", "\"", "<H3>", "<h3>", "href=\"", "http://", ".backpage.com", ".backpage.org", ".backpage.com/", "/\"",
-    "<DIV class=cat>", "<", ">", "a", "H", "aab", "\xC3\xA9", "", "zzz"};
+const std::vector<std::string> kMarkers = {"<A href=\"",
+                                           "\">",
+                                           "\"",
+                                           "<H3>",
+                                           "<h3>",
+                                           "href=\"",
+                                           "http://",
+                                           ".backpage.com",
+                                           ".backpage.org",
+                                           ".backpage.com/",
+                                           "/\"",
+                                           "<DIV class=cat>",
+                                           "<",
+                                           ">",
+                                           "a",
+                                           "H",
+                                           "aab",
+                                           "\xC3\xA9",
+                                           "",
+                                           "zzz"};
 
 std::string Describe(const std::vector<std::string>& log)
 {
@@ -107,7 +148,8 @@ TEST(TextCursorDifferential, CaseInsensitiveSearchAcrossLongGaps)
             const std::string& piece = needles[rng() % std::size(needles)];
             const std::size_t at = rng() % size;
             for (std::size_t j = 0; j < piece.size() && at + j < size; ++j)
-                hay[at + j] = (rng() % 2) ? piece[j] : static_cast<char>(std::toupper(static_cast<unsigned char>(piece[j])));
+                hay[at + j] =
+                    (rng() % 2) ? piece[j] : static_cast<char>(std::toupper(static_cast<unsigned char>(piece[j])));
         }
         for (const std::string& needle : needles)
             ASSERT_EQ(detail::FindAsciiNoCase(hay, needle), AsciiLower(hay).find(AsciiLower(needle)))

@@ -1,7 +1,7 @@
-#include "core/update/ProductInfo.h"
 #include "core/settings/AppSettings.h"
-#include "core/web/HttpFetcher.h"
+#include "core/update/ProductInfo.h"
 #include "core/update/UpdateCheck.h"
+#include "core/web/HttpFetcher.h"
 
 #include "LoopbackHttpServer.h"
 
@@ -36,15 +36,15 @@ const QString kCloseQuestion = QStringLiteral(
 
 QString PackageNotice(const QString& version)
 {
-    return QStringLiteral("A new version (") + version
-        + QStringLiteral(") is available. Tessaly was installed by the package manager: update it with your "
-                         "package manager (package \"tessaly\").");
+    return QStringLiteral("A new version (") + version +
+           QStringLiteral(") is available. Tessaly was installed by the package manager: update it with your "
+                          "package manager (package \"tessaly\").");
 }
 
 QString Offer(const QString& version)
 {
-    return QStringLiteral("There is a new update: (version ") + version
-        + QStringLiteral(") available for your application!. Do you want download this update now?");
+    return QStringLiteral("There is a new update: (version ") + version +
+           QStringLiteral(") available for your application!. Do you want download this update now?");
 }
 
 class NullStatusBar : public tessaly::IStatusBar {
@@ -202,7 +202,7 @@ TEST_F(UpdateCheckTest, ACheckThatCannotGetTheDescriptionSaysWhy)
     struct Case {
         const char* name;
         int status;
-        QByteArray baseUrl;  // empty: the loopback server
+        QByteArray baseUrl; // empty: the loopback server
         std::function<bool(const std::string&, const std::string&, QString&)> download;
         QString textStart;
     };
@@ -211,10 +211,16 @@ TEST_F(UpdateCheckTest, ACheckThatCannotGetTheDescriptionSaysWhy)
         {"server error", 500, {}, realDownload, "Update check failed: HTTP 500 Internal Server Error"},
         {"unreachable server", 200, "http://127.0.0.1:1/tessaly/", realDownload,
          "Update check failed: Connection refused"},
-        {"unreadable description", 200, {}, folderInstead,
+        {"unreadable description",
+         200,
+         {},
+         folderInstead,
          "Update check failed: the update description cannot be read ("},
         {"file cannot be created", 200, {}, folderFirst, "Update check failed: Cannot create the file "},
-        {"download without a reason", 200, {}, [](const std::string&, const std::string&, QString&) { return false; },
+        {"download without a reason",
+         200,
+         {},
+         [](const std::string&, const std::string&, QString&) { return false; },
          "Update check failed: the update description could not be downloaded"},
     };
     for (const Case& c : cases) {
@@ -367,14 +373,15 @@ TEST_F(UpdateCheckTest, AcceptingStartsTheRealUpdaterWithItsArgumentsAndCloses)
         QFile f(programDir_.filePath("Updater"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.partial\"\n"
-                "mv \"$0.partial\" \"" + argsFile.toUtf8() + "\"\n");
+                "mv \"$0.partial\" \"" +
+                argsFile.toUtf8() + "\"\n");
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
     const QByteArray base = server_.BaseUrl() + "/tessaly dir/";
     qputenv("TESSALY_UPDATE_URL", base);
     response_ = HttpResponse::Text(200, "[Application]\nVersion=2.1\n");
-    host_.startDetached = nullptr;  // the real QProcess::startDetached
+    host_.startDetached = nullptr; // the real QProcess::startDetached
     tessaly::CheckForUpdates(false, host_);
 
     ASSERT_EQ(msg_.shown.size(), 2u);
@@ -393,8 +400,7 @@ TEST_F(UpdateCheckTest, HandOffPassesBaseVersionAndKind)
     tessaly::CheckForUpdates(true, host_);
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(started_[0].first, programDir_.filePath("Updater"));
-    EXPECT_EQ(started_[0].second,
-              QStringList({QString::fromUtf8(server_.BaseUrl() + "/tessaly/"), "2.02", "A"}));
+    EXPECT_EQ(started_[0].second, QStringList({QString::fromUtf8(server_.BaseUrl() + "/tessaly/"), "2.02", "A"}));
     EXPECT_EQ(closed_, 1);
 }
 
@@ -435,7 +441,7 @@ TEST(ProgramFilesReplaceable, WritableFolderUnlessAPackageOwnsItsUpdater)
     struct Case {
         const char* name;
         std::string programDir;
-        QStringList owned;  // paths the fake package database knows
+        QStringList owned; // paths the fake package database knows
         bool expected;
     };
     const Case cases[] = {

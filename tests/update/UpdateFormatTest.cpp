@@ -12,22 +12,21 @@ using tessaly::IniFile;
 
 namespace {
 
-const QByteArray kDescription =
-    "\xEF\xBB\xBF; update description\r\n"
-    "[Other]\r\n"
-    "Version=9.9\r\n"
-    "[application]\r\n"
-    "  name =  Tessaly  \r\n"
-    "VERSION=2.1\r\n"
-    "SourcePath=\"dl\\setup.exe\"\r\n"
-    "TargetPath='setup.exe'\r\n"
-    "Empty=\r\n"
-    "List=a,b,c\r\n"
-    "Escaped=c:\\new\\table\r\n"
-    "Version=3.0\r\n"
-    "garbage line without equals\r\n"
-    "[APPLICATION]\r\n"
-    "Extra=second section of the same name\r\n";
+const QByteArray kDescription = "\xEF\xBB\xBF; update description\r\n"
+                                "[Other]\r\n"
+                                "Version=9.9\r\n"
+                                "[application]\r\n"
+                                "  name =  Tessaly  \r\n"
+                                "VERSION=2.1\r\n"
+                                "SourcePath=\"dl\\setup.exe\"\r\n"
+                                "TargetPath='setup.exe'\r\n"
+                                "Empty=\r\n"
+                                "List=a,b,c\r\n"
+                                "Escaped=c:\\new\\table\r\n"
+                                "Version=3.0\r\n"
+                                "garbage line without equals\r\n"
+                                "[APPLICATION]\r\n"
+                                "Extra=second section of the same name\r\n";
 
 struct IniCase {
     const char* section;
@@ -40,15 +39,15 @@ TEST(IniFileTest, ReadsKeysWithProfileRules)
 {
     const IniFile ini = IniFile::FromText(kDescription);
     const IniCase cases[] = {
-        {"APPLICATION", "Version", "2.1", true},   // case-insensitive section, first key wins
-        {"Application", "name", "Tessaly", true},  // names and values trimmed
-        {"APPLICATION", "SourcePath", "dl\\setup.exe", true},  // quotes stripped, backslash kept
+        {"APPLICATION", "Version", "2.1", true},              // case-insensitive section, first key wins
+        {"Application", "name", "Tessaly", true},             // names and values trimmed
+        {"APPLICATION", "SourcePath", "dl\\setup.exe", true}, // quotes stripped, backslash kept
         {"APPLICATION", "TargetPath", "setup.exe", true},
         {"APPLICATION", "Empty", "", true},
-        {"APPLICATION", "List", "a,b,c", true},    // not split into a list
-        {"APPLICATION", "Escaped", "c:\\new\\table", true},  // no escape decoding
+        {"APPLICATION", "List", "a,b,c", true},             // not split into a list
+        {"APPLICATION", "Escaped", "c:\\new\\table", true}, // no escape decoding
         {"APPLICATION", "Missing", "", false},
-        {"APPLICATION", "Extra", "", false},       // only the first section of a name counts
+        {"APPLICATION", "Extra", "", false}, // only the first section of a name counts
         {"QUORIN", "Version", "", false},
         {"other", "version", "9.9", true},
     };
@@ -76,15 +75,10 @@ TEST(VersionToFloatTest, ReadsWithTheLocaleDecimalSeparator)
         float expected;
     };
     const Case cases[] = {
-        {"2.02", &english, 2.02f},
-        {"2.020", &english, 2.02f},
-        {" 2.1 ", &english, 2.1f},
-        {"3", &english, 3.0f},
-        {"", &english, 0.0f},
-        {"two", &english, 0.0f},
-        {"2.02beta", &english, 0.0f},
-        {"1,000", &english, 0.0f},   // a group separator is not part of a version
-        {"2.02", &german, 0.0f},     // a point does not convert where the separator is a comma
+        {"2.02", &english, 2.02f},    {"2.020", &english, 2.02f}, {" 2.1 ", &english, 2.1f},
+        {"3", &english, 3.0f},        {"", &english, 0.0f},       {"two", &english, 0.0f},
+        {"2.02beta", &english, 0.0f}, {"1,000", &english, 0.0f}, // a group separator is not part of a version
+        {"2.02", &german, 0.0f}, // a point does not convert where the separator is a comma
         {"2,02", &german, 2.02f},
     };
     for (const Case& c : cases) {

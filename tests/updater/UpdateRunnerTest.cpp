@@ -48,8 +48,8 @@ public:
 QByteArray Description(const char* section, const QByteArray& version, const QByteArray& source,
                        const QByteArray& target, const QByteArray& extra = {})
 {
-    return "[" + QByteArray(section) + "]\r\nName=Tessaly\r\nVersion=" + version + "\r\nSourcePath=" + source
-        + "\r\nTargetPath=" + target + "\r\n" + extra;
+    return "[" + QByteArray(section) + "]\r\nName=Tessaly\r\nVersion=" + version + "\r\nSourcePath=" + source +
+           "\r\nTargetPath=" + target + "\r\n" + extra;
 }
 
 class UpdateRunnerTest : public ::testing::Test {
@@ -196,8 +196,8 @@ TEST_F(UpdateRunnerTest, ApplicationUpdateLandsInAPrivateFolderAndStarts)
     const QFileInfo folder(target.absolutePath());
     EXPECT_EQ(folder.absolutePath(), QDir(tempRoot_.path()).absolutePath());
     EXPECT_NE(folder.absoluteFilePath(), QDir(tempRoot_.path()).absolutePath());
-    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     // The description went after reading; nothing else was left.
     EXPECT_EQ(tessaly::test::Entries(tempRoot_.path()), QStringList({folder.fileName()}));
@@ -248,9 +248,13 @@ TEST_F(UpdateRunnerTest, ServerErrorsEndTheRunWithTheConnectionError)
     const Case cases[] = {
         {"description 500", HttpResponse::Text(500, "boom"), {}, {kChecking, kConnectionError}},
         {"description 404", HttpResponse::Text(404, "gone"), {}, {kChecking, kConnectionError}},
-        {"download 500", HttpResponse::Text(200, offer), HttpResponse::Text(500, "boom"),
+        {"download 500",
+         HttpResponse::Text(200, offer),
+         HttpResponse::Text(500, "boom"),
          {kChecking, "Downloading version 2.5...", kConnectionError}},
-        {"download cut short", HttpResponse::Text(200, offer), broken,
+        {"download cut short",
+         HttpResponse::Text(200, offer),
+         broken,
          {kChecking, "Downloading version 2.5...", kConnectionError}},
     };
     for (const Case& c : cases) {
@@ -303,7 +307,7 @@ TEST_F(UpdateRunnerTest, StalledTransfersEndWithTheConnectionErrorButAnInstaller
         return response;
     };
     const QByteArray offer = Description("QUORIN", "2.5", "dl/setup.sh", "setup.sh");
-    const QByteArray installer = "#!/bin/sh\n# slow\n";  // about 1.7 s at one byte per 100 ms
+    const QByteArray installer = "#!/bin/sh\n# slow\n"; // about 1.7 s at one byte per 100 ms
     struct Case {
         const char* name;
         HttpResponse description;
@@ -313,9 +317,13 @@ TEST_F(UpdateRunnerTest, StalledTransfersEndWithTheConnectionErrorButAnInstaller
     const Case cases[] = {
         {"description never answers", HttpResponse::Silent(), {}, {kChecking, kConnectionError}},
         {"description trickles for ever", trickle(QByteArray(1000000, ';')), {}, {kChecking, kConnectionError}},
-        {"installer never answers", HttpResponse::Text(200, offer), HttpResponse::Silent(),
+        {"installer never answers",
+         HttpResponse::Text(200, offer),
+         HttpResponse::Silent(),
          {kChecking, "Downloading version 2.5...", kConnectionError}},
-        {"installer trickles past the description's limit", HttpResponse::Text(200, offer), trickle(installer),
+        {"installer trickles past the description's limit",
+         HttpResponse::Text(200, offer),
+         trickle(installer),
          {kChecking, "Downloading version 2.5...", kCompleted}},
     };
     for (const Case& c : cases) {
@@ -368,7 +376,8 @@ TEST_F(UpdateRunnerTest, StopDuringTheDownloadDeletesThePartialFile)
 
 TEST_F(UpdateRunnerTest, StopDuringTheFirstFetch)
 {
-    HttpResponse slow = HttpResponse::Text(200, Description("APPLICATION", "9.0", "s", "s") + QByteArray(32 * 1024, ';'));
+    HttpResponse slow =
+        HttpResponse::Text(200, Description("APPLICATION", "9.0", "s", "s") + QByteArray(32 * 1024, ';'));
     slow.chunkDelayMs = 5;
     routes_["/upd/mainappupdate.inf"] = slow;
     auto runner = MakeRunner("A");
@@ -401,8 +410,15 @@ TEST_F(UpdateRunnerTest, CloseDuringTheDownloadAddsNoLine)
 
 TEST_F(UpdateRunnerTest, TargetPathsOutsideTheTargetFolderAreRefused)
 {
-    const char* refused[] = {"../evil.sh", "..\\evil.sh", "sub/../../evil.sh", "/tmp/evil.sh",
-                             "\\\\server\\share\\evil.sh", "C:\\Windows\\evil.exe", "..", ".", ""};
+    const char* refused[] = {"../evil.sh",
+                             "..\\evil.sh",
+                             "sub/../../evil.sh",
+                             "/tmp/evil.sh",
+                             "\\\\server\\share\\evil.sh",
+                             "C:\\Windows\\evil.exe",
+                             "..",
+                             ".",
+                             ""};
     for (const char* path : refused) {
         SCOPED_TRACE(path);
         view_ = FakeView();
@@ -423,7 +439,8 @@ TEST_F(UpdateRunnerTest, FilesThatCannotBeCreatedEndTheRunWithoutADownload)
 {
     // A folder in TargetPath that is a file.
     ASSERT_TRUE(tessaly::test::WriteFile(updaterDir_.filePath("sub"), "a file, not a folder"));
-    routes_["/upd/quorinupdate.inf"] = HttpResponse::Text(200, Description("QUORIN", "2.5", "setup.sh", "sub/setup.sh"));
+    routes_["/upd/quorinupdate.inf"] =
+        HttpResponse::Text(200, Description("QUORIN", "2.5", "setup.sh", "sub/setup.sh"));
     routes_["/upd/setup.sh"] = HttpResponse::Text(200, "#!/bin/sh\n");
     MakeRunner("B")->Run();
     EXPECT_EQ(view_.log, QStringList({kChecking, "Downloading version 2.5...",
@@ -494,7 +511,8 @@ TEST_F(UpdateRunnerTest, AnEmptySourcePathIsRefused)
 // leaves it behind.
 TEST_F(UpdateRunnerTest, TheTemporaryDescriptionGoesOnEveryPath)
 {
-    HttpResponse slow = HttpResponse::Text(200, Description("APPLICATION", "9.0", "s", "s") + QByteArray(32 * 1024, ';'));
+    HttpResponse slow =
+        HttpResponse::Text(200, Description("APPLICATION", "9.0", "s", "s") + QByteArray(32 * 1024, ';'));
     slow.chunkDelayMs = 5;
     struct Case {
         const char* name;
@@ -509,7 +527,11 @@ TEST_F(UpdateRunnerTest, TheTemporaryDescriptionGoesOnEveryPath)
     };
     const HttpResponse program = HttpResponse::Text(200, "#!/bin/sh\n");
     const Case cases[] = {
-        {"nothing newer", HttpResponse::Text(200, Description("APPLICATION", "1.0", "s", "s")), {}, false, false,
+        {"nothing newer",
+         HttpResponse::Text(200, Description("APPLICATION", "1.0", "s", "s")),
+         {},
+         false,
+         false,
          kNoUpdates},
         {"description missing", HttpResponse::Text(404, "no"), {}, false, false, kConnectionError},
         {"stopped", slow, {}, true, false, kStopped},
@@ -544,10 +566,8 @@ TEST_F(UpdateRunnerTest, TheTemporaryDescriptionGoesOnEveryPath)
 TEST(TargetPathTest, RelativePathsInsideTheFolderAreCleaned)
 {
     const std::pair<const char*, const char*> accepted[] = {
-        {"setup.exe", "setup.exe"},
-        {"bin\\tools\\setup.exe", "bin/tools/setup.exe"},
-        {"a/../b.exe", "b.exe"},
-        {"./x//y.exe", "x/y.exe"},
+        {"setup.exe", "setup.exe"}, {"bin\\tools\\setup.exe", "bin/tools/setup.exe"},
+        {"a/../b.exe", "b.exe"},    {"./x//y.exe", "x/y.exe"},
         {"..hidden", "..hidden"},
     };
     for (const auto& [path, clean] : accepted) {

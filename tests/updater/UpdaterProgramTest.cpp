@@ -71,12 +71,7 @@ TEST_F(UpdaterProgramTest, IncompleteCommandLineEndsAtOnceWithoutNetwork)
 {
     routes_["/upd/mainappupdate.inf"] = HttpResponse::Text(200, "[APPLICATION]\nVersion=9\n");
     const QStringList cases[] = {
-        {},
-        {BaseUrl()},
-        {BaseUrl(), "2.02"},
-        {BaseUrl(), "", "A"},
-        {"", "2.02", "A"},
-        {BaseUrl(), "2.02", ""},
+        {}, {BaseUrl()}, {BaseUrl(), "2.02"}, {BaseUrl(), "", "A"}, {"", "2.02", "A"}, {BaseUrl(), "2.02", ""},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -207,9 +202,7 @@ TEST_F(UpdaterWindowTest, StopAndCloseButtonsDuringTheFirstFetch)
         const Controls ui(window);
         QPushButton* button = c.pressClose ? ui.closeButton : ui.stopButton;
         // Press the button as soon as the request has reached the server.
-        onRequest_ = [button](const HttpRequest&) {
-            QTimer::singleShot(0, button, [button] { button->click(); });
-        };
+        onRequest_ = [button](const HttpRequest&) { QTimer::singleShot(0, button, [button] { button->click(); }); };
         ShowAndRun(window);
         onRequest_ = nullptr;
         EXPECT_EQ(ui.log->toPlainText(), c.log);

@@ -48,8 +48,8 @@ inline QByteArray ReadFile(const QString& path)
 // An installer stand-in: a shell script that leaves a marker file.
 inline QByteArray MarkerScript(const QString& marker)
 {
-    return "#!/bin/sh\necho started > \"" + marker.toUtf8() + ".partial\" && mv \"" + marker.toUtf8()
-        + ".partial\" \"" + marker.toUtf8() + "\"\n";
+    return "#!/bin/sh\necho started > \"" + marker.toUtf8() + ".partial\" && mv \"" + marker.toUtf8() +
+           ".partial\" \"" + marker.toUtf8() + "\"\n";
 }
 
 inline QStringList Entries(const QString& dir)

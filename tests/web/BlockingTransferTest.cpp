@@ -86,7 +86,7 @@ TEST_F(BlockingTransferTest, FailuresSayWhatWentWrong)
     struct Case {
         const char* name;
         HttpResponse response;
-        QByteArray url;  // relative to the server unless absolute
+        QByteArray url; // relative to the server unless absolute
         TransferOutcome outcome;
         QString reasonStart;
         int requests;
@@ -104,8 +104,8 @@ TEST_F(BlockingTransferTest, FailuresSayWhatWentWrong)
         SCOPED_TRACE(c.name);
         server.ClearRequests();
         respond = [&c](const HttpRequest&) { return c.response; };
-        const QUrl url = c.url.startsWith('/') ? QUrl(QString::fromUtf8(server.BaseUrl() + c.url))
-                                               : QUrl(QString::fromUtf8(c.url));
+        const QUrl url =
+            c.url.startsWith('/') ? QUrl(QString::fromUtf8(server.BaseUrl() + c.url)) : QUrl(QString::fromUtf8(c.url));
         BlockingTransfer transfer(client);
         const TransferResult result = transfer.Get(QNetworkRequest(url));
         EXPECT_EQ(result.outcome, c.outcome);
@@ -118,8 +118,9 @@ TEST_F(BlockingTransferTest, FailuresSayWhatWentWrong)
 TEST_F(BlockingTransferTest, FollowsFifteenRedirectsOneFreshRequestEachAndNoMore)
 {
     respond = [&](const HttpRequest& request) {
-        const int left = request.path.mid(3).toInt();  // "/r/<n>"
-        return left == 0 ? HttpResponse::Text(200, "the end") : HttpResponse::Redirect("/r/" + QByteArray::number(left - 1));
+        const int left = request.path.mid(3).toInt(); // "/r/<n>"
+        return left == 0 ? HttpResponse::Text(200, "the end")
+                         : HttpResponse::Redirect("/r/" + QByteArray::number(left - 1));
     };
     int hops = 0;
     BlockingTransfer transfer(client);
@@ -237,7 +238,7 @@ TEST_F(BlockingTransferTest, SilenceFailsATransferAndATrickleOnlyTheOverallLimit
 {
     HttpResponse stalled = HttpResponse::Text(200, QByteArray(4, 's'), "text/plain");
     stalled.chunkSize = 1;
-    stalled.chunkDelayMs = 60000;  // the first byte, then a long silence
+    stalled.chunkDelayMs = 60000; // the first byte, then a long silence
     struct Case {
         const char* name;
         HttpResponse response;
@@ -247,8 +248,7 @@ TEST_F(BlockingTransferTest, SilenceFailsATransferAndATrickleOnlyTheOverallLimit
         QString reason;
     };
     const Case cases[] = {
-        {"never answers", HttpResponse::Silent(), 300, 0, TransferOutcome::IdleTimeout,
-         "no data received for 0.3 s"},
+        {"never answers", HttpResponse::Silent(), 300, 0, TransferOutcome::IdleTimeout, "no data received for 0.3 s"},
         {"stalls after the headers", stalled, 300, 0, TransferOutcome::IdleTimeout, "no data received for 0.3 s"},
         // 20 bytes over 2 s: longer than the idle time-out, never idle that long.
         {"trickles past the idle time-out", Trickle(20, 100), 1000, 0, TransferOutcome::Completed, ""},

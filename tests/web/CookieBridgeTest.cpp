@@ -1,8 +1,8 @@
 // One set of cookies for the browser and the fetcher: the fetcher's jar on
 // its own, then the bridge between a real web engine profile and a real
 // fetcher, both talking to a loopback server.
-#include "gui/browser/CookieBridge.h"
 #include "core/web/HttpFetcher.h"
+#include "gui/browser/CookieBridge.h"
 #include "LoopbackHttpServer.h"
 #include "WaitFor.h"
 #include "WindowFakes.h"
@@ -87,7 +87,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.Listen()); }
 
     QUrl At(const QByteArray& path) const { return QUrl(QString::fromUtf8(server.BaseUrl() + path)); }
-    void Respond(const QByteArray& path, const QByteArray& setCookie, const QByteArray& body = "<html><body>ok</body></html>")
+    void Respond(const QByteArray& path, const QByteArray& setCookie,
+                 const QByteArray& body = "<html><body>ok</body></html>")
     {
         HttpResponse response = HttpResponse::Text(200, body);
         if (!setCookie.isEmpty())
@@ -128,7 +129,7 @@ protected:
         return names;
     }
 
-    QWebEngineProfile profile;  // off the record: nothing outlives the test
+    QWebEngineProfile profile; // off the record: nothing outlives the test
     QWebEnginePage page{&profile};
     QSignalSpy browserAdded{profile.cookieStore(), &QWebEngineCookieStore::cookieAdded};
     QSignalSpy browserRemoved{profile.cookieStore(), &QWebEngineCookieStore::cookieRemoved};

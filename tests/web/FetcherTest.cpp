@@ -1,8 +1,8 @@
 // HttpFetcher against the real loopback HTTP server.
 
 #include "core/web/HttpFetcher.h"
-#include "LoopbackHttpServer.h"
 #include "FileSizeLimit.h"
+#include "LoopbackHttpServer.h"
 #include "WindowFakes.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(FetcherTest, ReturnsTheBodyWithStatusAndGaugeAsTheTransferGoes)
 TEST_F(FetcherTest, FollowsFifteenRedirectsInARow)
 {
     respond = [&](const HttpRequest& request) {
-        const int left = request.path.mid(3).toInt();  // "/r/<n>"
+        const int left = request.path.mid(3).toInt(); // "/r/<n>"
         if (left == 0)
             return HttpResponse::Text(200, "the end");
         return HttpResponse::Redirect(server.BaseUrl() + "/r/" + QByteArray::number(left - 1));
@@ -176,14 +176,11 @@ TEST_F(FetcherTest, TellsTheLastResponsesStatusAndRetryAfterWithTheOldTexts)
 {
     struct Case {
         int status;
-        QByteArray retryAfter;  // empty: no header
+        QByteArray retryAfter; // empty: no header
         bool ok;
     };
     const Case cases[] = {
-        {429, "120", false},
-        {503, "Wed, 17 Jun 2026 12:01:30 GMT", false},
-        {403, "", false},
-        {200, "", true},
+        {429, "120", false}, {503, "Wed, 17 Jun 2026 12:01:30 GMT", false}, {403, "", false}, {200, "", true},
         {404, "", false},
     };
     for (const Case& c : cases) {
@@ -372,7 +369,7 @@ TEST_F(FetcherTest, NothingIsSentWhileStopped)
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.Requests().isEmpty());
-    EXPECT_TRUE(window.log.isEmpty());  // no text, no gauge, no pump
+    EXPECT_TRUE(window.log.isEmpty()); // no text, no gauge, no pump
 }
 
 TEST_F(FetcherTest, DisconnectWithoutATransferDoesNothing)
@@ -391,7 +388,7 @@ TEST_F(FetcherTest, AutomaticExportModeWritesNoProgressTextButStillErrors)
     std::string body;
     ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
     EXPECT_TRUE(window.Statuses().isEmpty());
-    EXPECT_TRUE(window.log.contains("value:0"));  // the gauge still moves
+    EXPECT_TRUE(window.log.contains("value:0")); // the gauge still moves
 
     respond = [](const HttpRequest&) { return HttpResponse::Text(404, "no"); };
     EXPECT_FALSE(fetcher.GetWebResource(Url("/gone"), body));
@@ -514,7 +511,7 @@ TEST_F(FetcherTest, AFailedFetchLeavesAnEmptyGaugeNotABusyOrAFullOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.SetGaugeMaximum(0);  // as an unknown-length transfer leaves it
+        window.SetGaugeMaximum(0); // as an unknown-length transfer leaves it
         window.log.clear();
         std::string body;
         EXPECT_FALSE(fetcher.GetWebResource(c.url, body));
@@ -571,7 +568,7 @@ TEST_F(FetcherTest, ProxySettingsAreReadAtEveryRequest)
     ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
     EXPECT_EQ(body, "from the proxy");
     ASSERT_EQ(proxy.Requests().size(), 1);
-    EXPECT_EQ(proxy.Requests()[0].target, server.BaseUrl() + "/page");  // the absolute form a proxy gets
+    EXPECT_EQ(proxy.Requests()[0].target, server.BaseUrl() + "/page"); // the absolute form a proxy gets
 
     settings.UseProxy = false;
     ASSERT_TRUE(fetcher.GetWebResource(Url("/page"), body));
@@ -711,7 +708,7 @@ TEST_F(FetcherTest, ConvertsTheBodyByTheDeclaredCharset)
     bytes = "\xa4 5";
     type = "text/html; charset=\"iso-8859-15\"";
     ASSERT_TRUE(fetcher.GetWebResource(Url("/latin9"), body));
-    EXPECT_EQ(body, "\xe2\x82\xac 5");  // the euro sign
+    EXPECT_EQ(body, "\xe2\x82\xac 5"); // the euro sign
 }
 
 TEST_F(FetcherTest, KeepsUndeclaredUtf8AndReadsOtherBytesAsWindows1252)
@@ -739,7 +736,7 @@ TEST_F(FetcherTest, DownloadWritesTheRawBytes)
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100, 'o'));  // an existing file is emptied first
+        old.write(QByteArray(100, 'o')); // an existing file is emptied first
     }
 
     ASSERT_TRUE(fetcher.DownloadFile(Url("/update.txt"), path.toStdString()));
@@ -812,8 +809,9 @@ TEST_F(FetcherTest, ADownloadWhoseFileCannotBeCreatedSaysSoWithoutARequest)
     EXPECT_FALSE(fetcher.DownloadFile(Url("/f.txt"), path.toStdString(), true, &failure));
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_EQ(window.log.size(), 2);
-    EXPECT_TRUE(window.log[0].startsWith("status:Cannot create the file " + path + ": ")) << window.log[0].toStdString();
-    EXPECT_GT(window.log[0].size(), QString("status:Cannot create the file " + path + ": ").size());  // the reason
+    EXPECT_TRUE(window.log[0].startsWith("status:Cannot create the file " + path + ": "))
+        << window.log[0].toStdString();
+    EXPECT_GT(window.log[0].size(), QString("status:Cannot create the file " + path + ": ").size()); // the reason
     EXPECT_EQ(window.log[1], "pump");
     EXPECT_EQ(failure, window.Statuses().front());
     QCoreApplication::processEvents();

@@ -24,10 +24,10 @@ TEST(RetryAfter, SecondsOrAnHttpDateFromNow)
         {"86400", 86400},
         {"86401", kMaxRetryAfterSeconds},
         {"99999999999999999999", kMaxRetryAfterSeconds},
-        {"Wed, 17 Jun 2026 12:01:30 GMT", 90},          // IMF form
-        {"Wednesday, 17-Jun-26 12:00:05 GMT", 5},       // RFC 850 form
-        {"Wed Jun 17 12:00:45 2026", 45},               // asctime form
-        {"Sun Jun  7 12:00:00 2026", 0},                // past: go on now
+        {"Wed, 17 Jun 2026 12:01:30 GMT", 90},    // IMF form
+        {"Wednesday, 17-Jun-26 12:00:05 GMT", 5}, // RFC 850 form
+        {"Wed Jun 17 12:00:45 2026", 45},         // asctime form
+        {"Sun Jun  7 12:00:00 2026", 0},          // past: go on now
         {"Sun, 06 Nov 1994 08:49:37 GMT", 0},
         {"Thu, 18 Jun 2026 12:00:00 GMT", 86400},
         {"Fri, 19 Jun 2026 12:00:00 GMT", kMaxRetryAfterSeconds},

@@ -10,14 +10,14 @@
 //   --rewrite: with --listing, the page is ordinary markup (as a server sends
 //     it); it is first rewritten into the browser's old serialisation.
 #include "core/results/ExportLine.h"
-#include "core/web/PageText.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/web/PageText.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <fstream>
 #include <sstream>
 #include <string>
 

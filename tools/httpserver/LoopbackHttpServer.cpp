@@ -74,7 +74,8 @@ private:
     {
         if (response.silent)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) + "\r\n";
         for (const auto& h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -159,8 +160,7 @@ HttpResponse HttpResponse::Silent()
     return r;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
 {
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::OnNewConnection);
 }

@@ -17,17 +17,17 @@ namespace tessaly {
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;   // path with query, as sent ("/a/b?x=1")
-    QByteArray path;     // target without the query
-    QByteArray query;    // after '?', without it
-    QMap<QByteArray, QByteArray> headers;  // names lower-cased
+    QByteArray target;                    // path with query, as sent ("/a/b?x=1")
+    QByteArray path;                      // target without the query
+    QByteArray query;                     // after '?', without it
+    QMap<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
     QByteArray Header(const QByteArray& lowerName) const { return headers.value(lowerName); }
 };
 
 struct HttpResponse {
     int status = 200;
-    QList<QPair<QByteArray, QByteArray>> headers;  // Content-Length is added
+    QList<QPair<QByteArray, QByteArray>> headers; // Content-Length is added
     QByteArray body;
     // When > 0 the body goes out in pieces of chunkSize bytes with this
     // pause between them (a slow server). Content-Length is still announced.

@@ -49,14 +49,23 @@ QString TinyProxyProcess::Start()
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return "cannot write " + config;
-    file.write("Port " + QByteArray::number(port_) + "\n"
+    file.write("Port " + QByteArray::number(port_) +
+               "\n"
                "Listen 127.0.0.1\n"
                "Allow 127.0.0.1\n"
-               "BasicAuth " + user_ + " " + password_ + "\n"
-               "ViaProxyName \"" + viaName_ + "\"\n"
-               "LogFile \"" + dir_.filePath("tinyproxy.log").toUtf8() + "\"\n"
+               "BasicAuth " +
+               user_ + " " + password_ +
+               "\n"
+               "ViaProxyName \"" +
+               viaName_ +
+               "\"\n"
+               "LogFile \"" +
+               dir_.filePath("tinyproxy.log").toUtf8() +
+               "\"\n"
                "LogLevel Info\n"
-               "PidFile \"" + dir_.filePath("tinyproxy.pid").toUtf8() + "\"\n"
+               "PidFile \"" +
+               dir_.filePath("tinyproxy.pid").toUtf8() +
+               "\"\n"
                "MaxClients 20\n"
                "Timeout 60\n");
     file.close();

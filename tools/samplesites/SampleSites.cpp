@@ -12,8 +12,8 @@ namespace tessaly::samplesites {
 
 QString DefaultSamplesRoot()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                           + QLatin1String(TESSALY_SAMPLES_FROM_BINDIR));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QLatin1String(TESSALY_SAMPLES_FROM_BINDIR));
 }
 
 std::vector<SampleSite> ReadSampleSites(const QString& root)
@@ -52,8 +52,8 @@ QString RenderDate(QDate date, const QString& format, QDate today)
             return QStringLiteral("oggi");
         if (date == today.addDays(-1))
             return QStringLiteral("ieri");
-        static const char* const months[12] = {"Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno",
-                                               "Luglio", "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre"};
+        static const char* const months[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                               "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
         return QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(months[date.month() - 1]);
     }
     return QLocale::c().toString(date, format);
@@ -81,8 +81,8 @@ QByteArray RenderSamplePage(const QByteArray& text, const QByteArray& baseUrl, Q
 
 QString ResolveSampleFile(const QString& root, const QByteArray& path, const QByteArray& query)
 {
-    const QStringList segments = QString::fromUtf8(QByteArray::fromPercentEncoding(path))
-                                     .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList segments =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(path)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& segment : segments) {
         if (segment == QLatin1String("..") || segment == QLatin1String(".") || segment.contains(QLatin1Char('\\')))
             return {};
@@ -132,9 +132,8 @@ HttpResponse ServeSample(const QString& root, const HttpRequest& request, const 
 
 SampleSiteServer::SampleSiteServer(QString root, const Clock& clock) : root_(std::move(root)), clock_(clock)
 {
-    server_ = std::make_unique<LoopbackHttpServer>([this](const HttpRequest& request) {
-        return ServeSample(root_, request, server_->BaseUrl(), clock_.Today());
-    });
+    server_ = std::make_unique<LoopbackHttpServer>(
+        [this](const HttpRequest& request) { return ServeSample(root_, request, server_->BaseUrl(), clock_.Today()); });
 }
 
 SampleSiteServer::~SampleSiteServer() = default;

@@ -27,9 +27,9 @@ namespace tessaly::samplesites {
 // data describes itself, so this server knows no site and a new site's
 // samples need no change here.
 struct SampleSite {
-    std::string key;           // the site adapter's key: "craigslist", ...
-    std::string label;         // "Craigslist"
-    std::string firstListing;  // path of the first listing page
+    std::string key;          // the site adapter's key: "craigslist", ...
+    std::string label;        // "Craigslist"
+    std::string firstListing; // path of the first listing page
 };
 
 // The samples folder: share/tessaly/samples beside the program's bin
@@ -60,8 +60,7 @@ QByteArray RenderSamplePage(const QByteArray& text, const QByteArray& baseUrl, Q
 QString ResolveSampleFile(const QString& root, const QByteArray& path, const QByteArray& query);
 
 // The answer to one request: the rendered page, or 404.
-HttpResponse ServeSample(const QString& root, const HttpRequest& request, const QByteArray& baseUrl,
-                         QDate today);
+HttpResponse ServeSample(const QString& root, const HttpRequest& request, const QByteArray& baseUrl, QDate today);
 
 // A running sample-site server. The clock is asked for every request, so a
 // server left running over midnight moves its dates along.

@@ -2,13 +2,13 @@
 // The README's picture: the real main window after a harvest of the
 // Craigslist sample site, served in-process, saved as a PNG. Run it on a
 // display of its own (scripts/screenshot.sh uses a virtual one).
-#include "gui/shell/ApplicationIdentity.h"
 #include "core/harvest/HarvestEngine.h"
-#include "gui/browser/BrowserView.h"
-#include "gui/shell/MainWindow.h"
 #include "core/results/ResultsModel.h"
-#include "SampleSites.h"
 #include "core/sites/SiteRegistry.h"
+#include "gui/browser/BrowserView.h"
+#include "gui/shell/ApplicationIdentity.h"
+#include "gui/shell/MainWindow.h"
+#include "SampleSites.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     MainWindow window;
     window.show();
     Find<QComboBox>(window, "siteList")->setCurrentIndex(SiteRegistry::IndexOf("craigslist"));
-    ChooseInterval(window, 1);  // Last 7 days
+    ChooseInterval(window, 1); // Last 7 days
     Find<QLineEdit>(window, "address")->setText(firstListing);
     Find<QPushButton>(window, "go")->click();
     bool ended = false;
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     Find<QLineEdit>(window, "address")->setText(firstListing);
     Find<QPushButton>(window, "go")->click();
     WaitFor([&] { return Find<BrowserView>(window, "browser")->url().toString() == firstListing; }, 20000);
-    WaitFor([] { return false; }, 1500);  // let the page paint
+    WaitFor([] { return false; }, 1500); // let the page paint
 
     if (!window.grab().save(output)) {
         std::fprintf(stderr, "tessaly-screenshot: cannot write %s\n", qPrintable(output));

@@ -1,8 +1,8 @@
 #include "core/harvest/HarvestController.h"
 
+#include "core/sites/SiteAdapter.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/web/RetryAfter.h"
-#include "core/sites/SiteAdapter.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -86,8 +86,8 @@ std::string MakeRunStamp(const QDateTime& now)
 
 QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft)
 {
-    const QString why = block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus)
-                                             : QStringLiteral("challenge page");
+    const QString why =
+        block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus) : QStringLiteral("challenge page");
     const QString text = QStringLiteral("Blocked by the site (%1). ").arg(why);
     if (secondsLeft)
         return text + QStringLiteral("Retrying in %1 s\u2026").arg(*secondsLeft);
@@ -111,7 +111,12 @@ QString RunCompletedStatus(int unreadableDates)
 
 HarvestController::HarvestController(HarvestSession& session, IBrowser& browser, IRunHost& host, IPump& pump,
                                      Hooks hooks, QObject* parent, const Clock& clock)
-    : QObject(parent), session_(session), browser_(browser), host_(host), pump_(pump), hooks_(std::move(hooks)),
+    : QObject(parent),
+      session_(session),
+      browser_(browser),
+      host_(host),
+      pump_(pump),
+      hooks_(std::move(hooks)),
       clock_(clock)
 {
     tickTimer_.setInterval(1000);
@@ -295,8 +300,7 @@ void HarvestController::ShowPauseStatus()
 {
     if (!session_.Paused)
         return;
-    const std::optional<int> secondsLeft =
-        countdownTimer_.isActive() ? std::optional<int>(secondsLeft_) : std::nullopt;
+    const std::optional<int> secondsLeft = countdownTimer_.isActive() ? std::optional<int>(secondsLeft_) : std::nullopt;
     host_.SetMainStatus(BlockedStatusText(session_.Paused->block, secondsLeft));
     host_.RunPaused(*session_.Paused, secondsLeft);
 }
@@ -360,8 +364,7 @@ bool HarvestController::RecordListingPage(const std::string& pageText)
     return true;
 }
 
-bool HarvestController::LeadsBack(const std::string& address, const std::string& link,
-                                  const std::string& target) const
+bool HarvestController::LeadsBack(const std::string& address, const std::string& link, const std::string& target) const
 {
     // An empty link points at the page itself.
     if (Trim(link).empty())

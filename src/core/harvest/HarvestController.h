@@ -3,12 +3,12 @@
 // the browser's page, hands complete listing pages to the site's parser and
 // moves on to the next listing page.
 
-#include "core/toolkit/Clock.h"
 #include "core/harvest/IBrowser.h"
-#include "core/toolkit/DesktopHelpers.h"
+#include "core/host/WindowHost.h"
 #include "core/intake/HarvestSession.h"
 #include "core/sites/NextPage.h"
-#include "core/host/WindowHost.h"
+#include "core/toolkit/Clock.h"
+#include "core/toolkit/DesktopHelpers.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -91,8 +91,8 @@ public:
         std::function<int()> delayBetweenAdsMs;
     };
 
-    HarvestController(HarvestSession& session, IBrowser& browser, IRunHost& host, IPump& pump,
-                      Hooks hooks, QObject* parent = nullptr, const Clock& clock = Clock::System());
+    HarvestController(HarvestSession& session, IBrowser& browser, IRunHost& host, IPump& pump, Hooks hooks,
+                      QObject* parent = nullptr, const Clock& clock = Clock::System());
 
     // Starts a run; on a paused run, resumes it instead (see Resume).
     void Start();
@@ -147,7 +147,7 @@ private:
     HarvestSession& session_;
     IBrowser& browser_;
     IRunHost& host_;
-    int reportedLoadFailure_ = 0;  // the load number of the failure last told
+    int reportedLoadFailure_ = 0; // the load number of the failure last told
     IPump& pump_;
     Hooks hooks_;
     const Clock& clock_;

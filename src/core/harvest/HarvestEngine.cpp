@@ -178,7 +178,7 @@ void HarvestEngine::RunCompleted()
 
 void HarvestEngine::WalkListingPage(const SiteAdapter& site, const std::string& pageText)
 {
-    UpdateState();  // a resumed run is running again
+    UpdateState(); // a resumed run is running again
     const QString address = QString::fromStdString(AddressText());
     emit listingPageStarted(address);
     ++counts_.listingPages;

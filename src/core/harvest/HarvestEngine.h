@@ -49,14 +49,14 @@ struct HarvestedAd {
 
 // What a run did so far; reset when a run starts (not when it resumes).
 struct RunCounts {
-    int listingPages = 0;     // listing pages walked
-    int adsSeen = 0;          // ads that reached intake
-    int rows = 0;             // ads shown in the results list
-    int exported = 0;         // ads written to the automatic export
-    int duplicates = 0;       // ads shown before
-    int outsideInterval = 0;  // ads posted after the interval, or the one before it that ended the run
-    int failedFetches = 0;    // details pages that could not be fetched
-    int unreadableDates = 0;  // ads kept although their date could not be read
+    int listingPages = 0;    // listing pages walked
+    int adsSeen = 0;         // ads that reached intake
+    int rows = 0;            // ads shown in the results list
+    int exported = 0;        // ads written to the automatic export
+    int duplicates = 0;      // ads shown before
+    int outsideInterval = 0; // ads posted after the interval, or the one before it that ended the run
+    int failedFetches = 0;   // details pages that could not be fetched
+    int unreadableDates = 0; // ads kept although their date could not be read
 };
 
 enum class RunOutcome { Completed, Stopped, Failed };
@@ -68,11 +68,7 @@ struct RunResult {
     RunCounts counts;
 };
 
-class HarvestEngine : public QObject,
-                      private IRunHost,
-                      private IIntakeHost,
-                      private IPump,
-                      private IWebFetcher {
+class HarvestEngine : public QObject, private IRunHost, private IIntakeHost, private IPump, private IWebFetcher {
     Q_OBJECT
 public:
     enum class State { Idle, Running, Paused, Stopping };
@@ -214,7 +210,7 @@ private:
     WalkProfile profile_;
 
     State state_ = State::Idle;
-    bool runActive_ = false;  // between runStarted and finished
+    bool runActive_ = false; // between runStarted and finished
     bool shutDown_ = false;
     RunCounts counts_;
     int gaugeMaximum_ = 100;

@@ -2,9 +2,9 @@
 // What the harvest core needs of the main window, as narrow interfaces that
 // the window implements and the tests fake.
 
+#include "core/host/WindowHost.h"
 #include "core/intake/ISiteDates.h"
 #include "core/intake/LeadRecord.h"
-#include "core/host/WindowHost.h"
 
 #include <QDate>
 #include <QString>
@@ -15,12 +15,12 @@ namespace tessaly {
 
 // What became of an ad in intake.
 enum class LeadFate {
-    Row,          // shown in the results list
-    Exported,     // written to the automatic export
-    Duplicate,    // shown before (the seen-ads list)
-    NoAddress,    // no details address to tell it by
-    AfterEnd,     // posted after the interval's end date
-    BeforeStart,  // posted before the interval's start date: the run ends
+    Row,         // shown in the results list
+    Exported,    // written to the automatic export
+    Duplicate,   // shown before (the seen-ads list)
+    NoAddress,   // no details address to tell it by
+    AfterEnd,    // posted after the interval's end date
+    BeforeStart, // posted before the interval's start date: the run ends
 };
 
 // What lead intake reads and writes besides the session and the settings.
@@ -38,8 +38,7 @@ public:
     // Appends one row to the results list.
     virtual void AddResultRow(const LeadRecord& record) = 0;
     // The automatic-export sink.
-    virtual void AppendExportLine(const std::string& folder, const std::string& baseName,
-                                  const std::string& line) = 0;
+    virtual void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) = 0;
     // Every ad once intake has decided about it, with the fields as they
     // went to the list or the export.
     virtual void LeadDecided(const LeadRecord& /*record*/, LeadFate /*fate*/) {}

@@ -22,8 +22,7 @@ QDate PostedDate(const ISiteDates& site, const std::string& datePosted, QDate to
     }
 }
 
-LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host,
-                       const Clock& clock)
+LeadIntake::LeadIntake(HarvestSession& session, const AppSettings& settings, IIntakeHost& host, const Clock& clock)
     : session_(session), settings_(settings), host_(host), clock_(clock)
 {
 }

@@ -1,10 +1,10 @@
 #pragma once
-#include "core/settings/AppSettings.h"
-#include "core/toolkit/Clock.h"
 #include "core/intake/HarvestHost.h"
 #include "core/intake/HarvestSession.h"
 #include "core/intake/ISiteDates.h"
 #include "core/intake/LeadRecord.h"
+#include "core/settings/AppSettings.h"
+#include "core/toolkit/Clock.h"
 
 #include <string>
 

@@ -16,7 +16,8 @@ struct LeadRecord {
     std::string DetailsUrl;
 
     void Clear() { *this = LeadRecord{}; }
-    std::array<std::string, 8> Fields() const {
+    std::array<std::string, 8> Fields() const
+    {
         return {Category, Location, Headline, Description, Emails, Phones, DatePosted, DetailsUrl};
     }
 };

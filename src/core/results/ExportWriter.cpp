@@ -1,7 +1,7 @@
 #include "core/results/ExportWriter.h"
 
-#include "core/toolkit/AtomicFile.h"
 #include "core/results/ExportLine.h"
+#include "core/toolkit/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,10 @@ QString WriteFailure(const QFileDevice& file)
     return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
 }
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // A new file's name lives in its folder: sync the folder too, or a crash
 // soon after could lose the whole file although its lines were synced.
@@ -96,8 +99,8 @@ QString AutoExportWriter::FilePath(const std::string& folder, const std::string&
     return QDir(QString::fromStdString(folder)).filePath(name);
 }
 
-bool AutoExportWriter::AppendExportLine(const std::string& folder, const std::string& baseName,
-                                        const std::string& line, HarvestSession& session, QString* error)
+bool AutoExportWriter::AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line,
+                                        HarvestSession& session, QString* error)
 {
     const QString folderPath = QString::fromStdString(folder);
     if (folder.empty() || !QFileInfo(folderPath).isDir()) {

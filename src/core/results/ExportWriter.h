@@ -4,8 +4,8 @@
 // read the text right), a header line of the column captions and CR LF line
 // ends; every line is one ExportLine (ExportLine.h).
 
-#include "core/results/ExportLine.h"
 #include "core/intake/HarvestSession.h"
+#include "core/results/ExportLine.h"
 #include "core/results/ResultsModel.h"
 
 #include <QString>

@@ -9,9 +9,9 @@
 // numbers: rows appended meanwhile are not touched, rows removed meanwhile
 // are skipped.
 
+#include "core/host/WindowHost.h"
 #include "core/intake/HarvestSession.h"
 #include "core/results/ResultsModel.h"
-#include "core/host/WindowHost.h"
 
 #include <QItemSelectionModel>
 #include <QString>
@@ -31,8 +31,7 @@ inline constexpr int kRowsPerPump = 1000;
 QString ItemsText(int count);
 
 void SelectAll(ResultsModel& model, QItemSelectionModel& selection, IPump& pump, int rowsPerPump = kRowsPerPump);
-void ClearSelection(ResultsModel& model, QItemSelectionModel& selection, IPump& pump,
-                    int rowsPerPump = kRowsPerPump);
+void ClearSelection(ResultsModel& model, QItemSelectionModel& selection, IPump& pump, int rowsPerPump = kRowsPerPump);
 
 // Asks "Are you sure to delete selected items?"; on OK deletes the rows
 // selected at that moment, each giving up its key in session.SeenUrls, then

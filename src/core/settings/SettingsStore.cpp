@@ -1,9 +1,9 @@
 #include "core/settings/SettingsStore.h"
 
 #include "core/toolkit/AtomicFile.h"
-#include "core/toolkit/TextCursor.h"
 #include "core/toolkit/DesktopHelpers.h"
 #include "core/toolkit/MarkupHelpers.h"
+#include "core/toolkit/TextCursor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +21,19 @@ const char* const kFileName = "settings.dat";
 // The eleventh line, added after the ten of the original format.
 const char* const kDelayKey = "eDelayBetweenAds";
 
-std::string StartTag(const char* key) { return std::string("<%%") + key + "%%>"; }
-std::string EndTag(const char* key) { return std::string("<%%/") + key + "%%>"; }
+std::string StartTag(const char* key)
+{
+    return std::string("<%%") + key + "%%>";
+}
+std::string EndTag(const char* key)
+{
+    return std::string("<%%/") + key + "%%>";
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number as the locale reads one: blanks around it, an optional
 // sign, digits with at most one decimal separator, an optional exponent.
@@ -97,7 +106,10 @@ void AppendLine(std::string& out, const char* key, const std::string& value)
     out += "\r\n";
 }
 
-const char* FlagText(bool value) { return value ? "-1" : "0"; }
+const char* FlagText(bool value)
+{
+    return value ? "-1" : "0";
+}
 
 } // namespace
 
@@ -155,9 +167,7 @@ void LoadSettings(AppSettings& s, const std::string& path)
 
         // One cursor over the whole file, keys in their stored order: a key
         // that stands before one read earlier is not found.
-        auto next = [&text](const char* key) {
-            return ExtractBetween(text, StartTag(key), EndTag(key));
-        };
+        auto next = [&text](const char* key) { return ExtractBetween(text, StartTag(key), EndTag(key)); };
         s.UseProxy = ParseSettingsFlag(next("rUseProxy"), false);
         s.NoProxy = ParseSettingsFlag(next("rNoProxy"), false);
         if (!s.UseProxy)

@@ -23,7 +23,10 @@ public:
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
-    std::vector<const char*> DetailsMarkers() const override { return {"<div id=\"cookieCrumb\">", "<div class=\"postingBody\">"}; }
+    std::vector<const char*> DetailsMarkers() const override
+    {
+        return {"<div id=\"cookieCrumb\">", "<div class=\"postingBody\">"};
+    }
     // "March 16, 2011 9:13 AM"
     QDate ReadPostDate(const std::string& text, QDate today) const override;
 };

@@ -14,7 +14,10 @@ public:
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
-    std::vector<const char*> DetailsMarkers() const override { return {"<div class=\"breadcrumbs\"", "<span class=\"postpreviewtitle\">"}; }
+    std::vector<const char*> DetailsMarkers() const override
+    {
+        return {"<div class=\"breadcrumbs\"", "<span class=\"postpreviewtitle\">"};
+    }
     // Cloudflare's interstitial while it checks the browser.
     std::vector<const char*> ChallengeSigns() const override;
     // "05/03/2011"

@@ -1,8 +1,8 @@
 #include "core/sites/CraigslistSite.h"
 
-#include "core/toolkit/ContactExtraction.h"
 #include "core/sites/DetailsSteps.h"
 #include "core/sites/ListingLoop.h"
+#include "core/toolkit/ContactExtraction.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/toolkit/PostDates.h"
 

@@ -15,7 +15,10 @@ public:
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
-    std::vector<const char*> DetailsMarkers() const override { return {"<div class=\"bchead\">", "<div id=\"userbody\">"}; }
+    std::vector<const char*> DetailsMarkers() const override
+    {
+        return {"<div class=\"bchead\">", "<div id=\"userbody\">"};
+    }
     // Craigslist's own block page for an address it has throttled.
     std::vector<const char*> ChallengeSigns() const override;
     // Ads without a date line pass undated.

@@ -15,7 +15,10 @@ public:
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
-    std::vector<const char*> DetailsMarkers() const override { return {"Pubblicato:", "<div class=\"breadcrumb_h1\">"}; }
+    std::vector<const char*> DetailsMarkers() const override
+    {
+        return {"Pubblicato:", "<div class=\"breadcrumb_h1\">"};
+    }
     // The bot guard in front of eBay's classifieds (Distil Networks).
     std::vector<const char*> ChallengeSigns() const override;
     // "oggi", "ieri", "12 Marzo" (no year: read in today's year)

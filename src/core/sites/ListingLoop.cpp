@@ -42,13 +42,9 @@ void RunListingLoop(SiteContext& ctx, const SiteAdapter& site, ListingWalker& wa
         const IntakeOutcome outcome = ctx.intake.IntakeLead(record, site);
         ctx.Mark(AdStep::Loop);
         switch (outcome) {
-        case IntakeOutcome::Added:
-            ctx.pump.Pump();
-            break;
-        case IntakeOutcome::Skipped:
-            break;
-        case IntakeOutcome::RunEnded:
-            return;
+        case IntakeOutcome::Added: ctx.pump.Pump(); break;
+        case IntakeOutcome::Skipped: break;
+        case IntakeOutcome::RunEnded: return;
         }
     }
 }

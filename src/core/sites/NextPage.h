@@ -17,9 +17,9 @@ struct NextPageRule {
 };
 
 struct NextPageChoice {
-    bool lastPage = true;    // no next-page marker on the page
-    std::string link;        // the raw link (after &amp; and ./ fixes)
-    std::string base;        // what goes in front of a relative link
+    bool lastPage = true; // no next-page marker on the page
+    std::string link;     // the raw link (after &amp; and ./ fixes)
+    std::string base;     // what goes in front of a relative link
 };
 
 // Takes links one after another (the link start found regardless of case,

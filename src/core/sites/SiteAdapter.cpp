@@ -8,13 +8,13 @@
 namespace tessaly {
 
 const std::vector<const char*> kCommonChallengeSigns = {
-    "g-recaptcha",              // Google's captcha widget
-    "h-captcha",                // hCaptcha's widget
-    "cf-challenge",             // Cloudflare's challenge form
-    "cf-browser-verification",  // Cloudflare's browser check
+    "g-recaptcha",             // Google's captcha widget
+    "h-captcha",               // hCaptcha's widget
+    "cf-challenge",            // Cloudflare's challenge form
+    "cf-browser-verification", // Cloudflare's browser check
     "are you a robot",
     "are you a human",
-    "captcha",                  // any other captcha form
+    "captcha", // any other captcha form
 };
 
 bool SiteAdapter::IsListingPageComplete(const std::string& page) const
@@ -85,7 +85,8 @@ bool SiteAdapter::IsBlockingStatus(int httpStatus)
 int SiteAdapter::ResumeIndex(const std::string& page, const SiteBlock& block) const
 {
     const std::vector<std::string> links = ListingLinks(page);
-    if (block.adIndex >= 0 && block.adIndex < int(links.size()) && links[std::size_t(block.adIndex)] == block.detailsUrl)
+    if (block.adIndex >= 0 && block.adIndex < int(links.size()) &&
+        links[std::size_t(block.adIndex)] == block.detailsUrl)
         return block.adIndex;
     const auto found = std::find(links.begin(), links.end(), block.detailsUrl);
     if (found != links.end())

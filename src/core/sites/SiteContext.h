@@ -1,8 +1,8 @@
 #pragma once
+#include "core/host/WindowHost.h"
 #include "core/intake/HarvestSession.h"
 #include "core/intake/LeadIntake.h"
 #include "core/web/WebFetcher.h"
-#include "core/host/WindowHost.h"
 
 #include <functional>
 #include <string>
@@ -13,12 +13,12 @@ namespace tessaly {
 // (the harvest benchmark) is told when each begins; a step lasts until the
 // next one is told.
 enum class AdStep {
-    Pace,    // the wait between ads
-    Fetch,   // the details page over HTTP
-    Parse,   // the challenge test and the site's details parser
-    Intake,  // duplicates, the interval, the date reading
-    Export,  // the row or line handed to its writer (told by the host)
-    Loop,    // back in the walk: events pumped, the next link found
+    Pace,   // the wait between ads
+    Fetch,  // the details page over HTTP
+    Parse,  // the challenge test and the site's details parser
+    Intake, // duplicates, the interval, the date reading
+    Export, // the row or line handed to its writer (told by the host)
+    Loop,   // back in the walk: events pumped, the next link found
 };
 
 // For profiling (the harvest benchmark): told as each step of an ad begins,

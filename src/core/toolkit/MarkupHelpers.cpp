@@ -12,8 +12,14 @@ namespace tessaly {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c <= 32; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(unsigned char c)
+{
+    return c <= 32;
+}
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Where the cut of ExtractBetween lands in a text: the result is
 // text[resultPos, resultPos + resultLen) and the text keeps everything from
@@ -36,7 +42,10 @@ Cut CutBetween(std::string_view text, std::string_view startMarker, std::string_
     return {after + q, after, q};
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
 
 } // namespace
 
@@ -58,8 +67,8 @@ std::optional<int> TryToInt(std::string_view text)
     if (i >= text.size())
         return std::nullopt;
     long long value = 0;
-    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
-                                     : std::numeric_limits<int>::max();
+    const long long limit =
+        negative ? -static_cast<long long>(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!IsDigit(c))
@@ -139,7 +148,7 @@ std::string HtmlToText(std::string_view text)
     std::string out;
     out.reserve(text.size());
     bool inTag = false;
-    bool lineBreak = false;  // one was seen since the last byte kept
+    bool lineBreak = false; // one was seen since the last byte kept
     const auto keep = [&](char c) {
         if (lineBreak && !out.empty() && c != ' ' && c != '\t' && out.back() != ' ' && out.back() != '\t')
             out.push_back(' ');
@@ -201,7 +210,10 @@ int ReferenceCodeAt(std::string_view text, std::size_t i)
 
 // Whether the byte a reference decodes to can itself be part of a reference
 // ("&#", digits, ';'): only these codes can make new references.
-bool CanFormReference(int code) { return code == '#' || code == '&' || code == ';' || (code >= '0' && code <= '9'); }
+bool CanFormReference(int code)
+{
+    return code == '#' || code == '&' || code == ';' || (code >= '0' && code <= '9');
+}
 
 // One pass: right when no reference decodes to a byte that could build
 // another one, because then the references present at the start are exactly
@@ -431,7 +443,8 @@ void SplitByString(std::string_view separator, std::string_view text, StringList
     // Counted first, so a text of a great many pieces fills the list without
     // moving it around as it grows.
     std::size_t pieces = 1;
-    for (std::size_t p = text.find(separator); p != std::string_view::npos; p = text.find(separator, p + separator.size()))
+    for (std::size_t p = text.find(separator); p != std::string_view::npos;
+         p = text.find(separator, p + separator.size()))
         ++pieces;
     list.reserve(pieces);
     std::size_t start = 0;

@@ -45,7 +45,7 @@ void SplitByString(std::string_view separator, std::string_view text, StringList
 void CutAtFirst(std::string& text, std::string_view marker);
 
 // Small byte helpers shared by the parsers.
-std::string Trim(std::string_view text);               // bytes <= 32 at both ends
+std::string Trim(std::string_view text); // bytes <= 32 at both ends
 std::string AsciiUpper(std::string_view text);
 std::string AsciiLower(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -7,7 +7,10 @@ namespace tessaly {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
 
 [[noreturn]] void ThrowNotADate(std::string_view sourceText)
 {

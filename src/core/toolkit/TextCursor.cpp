@@ -35,8 +35,7 @@ std::size_t TextCursor::Search(std::size_t from, std::string_view marker, bool i
     Answer* slot = nullptr;
     for (Answer& answer : answers_) {
         if (answer.head == head && answer.size == marker.size() && answer.lastUse != 0 &&
-            answer.ignoreAsciiCase == ignoreAsciiCase &&
-            (marker.size() <= sizeof head || answer.marker == marker)) {
+            answer.ignoreAsciiCase == ignoreAsciiCase && (marker.size() <= sizeof head || answer.marker == marker)) {
             slot = &answer;
             break;
         }

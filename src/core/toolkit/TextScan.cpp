@@ -8,9 +8,18 @@ namespace tessaly::detail {
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+unsigned char FoldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // Byte classes of the e-mail pattern, looked up in one table.
 enum : unsigned char { kDomainByte = 1, kLocalByte = 2 };
@@ -19,8 +28,8 @@ constexpr std::array<unsigned char, 256> MakeEmailClasses()
 {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        const bool domain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                            c == '-';
+        const bool domain =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
         table[c] = static_cast<unsigned char>((domain ? kDomainByte | kLocalByte : 0) | (c == '.' ? kLocalByte : 0));
     }
     return table;
@@ -28,11 +37,20 @@ constexpr std::array<unsigned char, 256> MakeEmailClasses()
 constexpr std::array<unsigned char, 256> kEmailClasses = MakeEmailClasses();
 
 // [_a-zA-Z\d\-] : the bytes of a domain label.
-bool IsDomainByte(unsigned char c) { return kEmailClasses[c] & kDomainByte; }
+bool IsDomainByte(unsigned char c)
+{
+    return kEmailClasses[c] & kDomainByte;
+}
 // [_a-zA-Z\d\-\.] : the bytes of a local part.
-bool IsLocalByte(unsigned char c) { return kEmailClasses[c] & kLocalByte; }
+bool IsLocalByte(unsigned char c)
+{
+    return kEmailClasses[c] & kLocalByte;
+}
 
-unsigned char At(std::string_view t, std::size_t i) { return static_cast<unsigned char>(t[i]); }
+unsigned char At(std::string_view t, std::size_t i)
+{
+    return static_cast<unsigned char>(t[i]);
+}
 
 } // namespace
 

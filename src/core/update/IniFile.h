@@ -24,8 +24,7 @@ public:
     static std::optional<IniFile> TryLoad(const QString& path, QString* error = nullptr);
 
     bool HasKey(const QString& section, const QString& key) const;
-    QString ReadString(const QString& section, const QString& key,
-                       const QString& fallback = QString()) const;
+    QString ReadString(const QString& section, const QString& key, const QString& fallback = QString()) const;
 
 private:
     struct Entry {

@@ -70,8 +70,8 @@ void HandOff(UpdateCheckHost& host)
                        IMessageBox::Warning, IMessageBox::Ok);
         return;
     }
-    const QString question = QStringLiteral("To update your software the application will close to")
-        + QStringLiteral("\n\r") + QStringLiteral("replace some files. Do you want to update now?");
+    const QString question = QStringLiteral("To update your software the application will close to") +
+                             QStringLiteral("\n\r") + QStringLiteral("replace some files. Do you want to update now?");
     if (host.msg->Show(question, IMessageBox::Information, IMessageBox::OkCancel) != IMessageBox::AnswerOk)
         return;
     const QStringList args{QString::fromStdString(UpdateBaseUrl()), QString::fromLatin1(ProductVersion),
@@ -118,8 +118,8 @@ bool ProgramFilesReplaceable(const std::string& programDir,
 {
     if (programDir.empty() || ::access(programDir.c_str(), W_OK) != 0)
         return false;
-    const QString updater = QFileInfo(QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName))
-                                .absoluteFilePath();
+    const QString updater =
+        QFileInfo(QString::fromStdString(programDir) + u'/' + QLatin1String(UpdaterFileName)).absoluteFilePath();
     return ownedByPackage ? !ownedByPackage(updater) : !OwnedByPackage(updater);
 }
 
@@ -135,25 +135,26 @@ void CheckForUpdates(bool silent, UpdateCheckHost& host)
     const float offered = VersionToFloat(versionText);
     const float own = VersionToFloat(QString::fromLatin1(ProductVersion));
     if (own < offered) {
-        const bool replaceable = host.programFilesReplaceable ? host.programFilesReplaceable()
-                                                              : ProgramFilesReplaceable(host.programDir);
+        const bool replaceable =
+            host.programFilesReplaceable ? host.programFilesReplaceable() : ProgramFilesReplaceable(host.programDir);
         if (!replaceable) {
-            host.msg->Show(QStringLiteral("A new version (") + versionText
-                               + QStringLiteral(") is available. Tessaly was installed by the package manager: "
-                                                "update it with your package manager (package \"")
-                               + QLatin1String(PackageName) + QStringLiteral("\")."),
+            host.msg->Show(QStringLiteral("A new version (") + versionText +
+                               QStringLiteral(") is available. Tessaly was installed by the package manager: "
+                                              "update it with your package manager (package \"") +
+                               QLatin1String(PackageName) + QStringLiteral("\")."),
                            IMessageBox::Information, IMessageBox::Ok);
             return;
         }
-        const QString offer = QStringLiteral("There is a new update: (version ") + versionText
-            + QStringLiteral(") available for your application!. Do you want download this update now?");
+        const QString offer =
+            QStringLiteral("There is a new update: (version ") + versionText +
+            QStringLiteral(") available for your application!. Do you want download this update now?");
         if (host.msg->Show(offer, IMessageBox::Information, IMessageBox::OkCancel) == IMessageBox::AnswerOk)
             HandOff(host);
         return;
     }
     if (!silent)
-        host.msg->Show(QStringLiteral("There are no new updates for this application!"),
-                       IMessageBox::Information, IMessageBox::Ok);
+        host.msg->Show(QStringLiteral("There are no new updates for this application!"), IMessageBox::Information,
+                       IMessageBox::Ok);
 }
 
 } // namespace tessaly

@@ -1,8 +1,8 @@
 #include "core/updater/UpdateRunner.h"
 
-#include "core/web/BlockingTransfer.h"
 #include "core/update/IniFile.h"
 #include "core/update/UpdateCommon.h"
+#include "core/web/BlockingTransfer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -19,7 +19,7 @@
 namespace tessaly::updater {
 
 struct UpdateRunner::Kind {
-    bool application;            // kind "A"
+    bool application; // kind "A"
     const char* descriptionFile;
     const char* section;
 };
@@ -127,9 +127,8 @@ void UpdateRunner::RunQuorinUpdate()
 
 void UpdateRunner::RunUpdate(const Kind& kind)
 {
-    const QString description = kind.application
-        ? MakeTempFileName(QStringLiteral(".inf"))
-        : updaterDir_ + u'/' + QLatin1String(kind.descriptionFile);
+    const QString description = kind.application ? MakeTempFileName(QStringLiteral(".inf"))
+                                                 : updaterDir_ + u'/' + QLatin1String(kind.descriptionFile);
     view_.AddLogLine(QString::fromLatin1(LogText::Checking));
     const QString baseUrl = commandLine_.updateBaseUrl;
     const QString section = QLatin1String(kind.section);
@@ -147,8 +146,8 @@ void UpdateRunner::RunUpdate(const Kind& kind)
         if (kind.application)
             QFile::remove(description);
     });
-    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description, descriptionTimeLimitMs_)
-        || !QFileInfo::exists(description))
+    if (!DownloadUpdateFile(baseUrl + QLatin1String(kind.descriptionFile), description, descriptionTimeLimitMs_) ||
+        !QFileInfo::exists(description))
         return finish();
 
     const IniFile ini = IniFile::Load(description);
@@ -224,8 +223,8 @@ void UpdateRunner::RunUpdate(const Kind& kind)
 
 bool UpdateRunner::StartDownloaded(const QString& path, QString* error)
 {
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner
-                                    | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
     // Started directly, without a shell.
     if (starter_)
         return starter_(path);

@@ -36,8 +36,7 @@ struct CommandLine {
 
 // The three arguments (without the program name). Empty when one of them is
 // missing or empty: the program then ends without any network access.
-std::optional<CommandLine> ParseCommandLine(const QStringList& args,
-                                            const QLocale& locale = QLocale::system());
+std::optional<CommandLine> ParseCommandLine(const QStringList& args, const QLocale& locale = QLocale::system());
 
 // Lines of the log.
 namespace LogText {
@@ -103,7 +102,7 @@ private:
     CommandLine commandLine_;
     QString updaterDir_;
     QNetworkAccessManager network_;
-    BlockingTransfer* transfer_ = nullptr;  // the download Stop and Close abort
+    BlockingTransfer* transfer_ = nullptr; // the download Stop and Close abort
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int descriptionTimeLimitMs_ = kPageTransferLimitMs;
     bool abortRequested_ = false;

@@ -77,7 +77,7 @@ void BlockingTransfer::Abort()
 void BlockingTransfer::Fail(TransferOutcome outcome, const QString& reason)
 {
     if (failure_ != TransferOutcome::Completed)
-        return;  // the first reason stands
+        return; // the first reason stands
     failure_ = outcome;
     failureReason_ = reason;
     if (reply_)
@@ -225,7 +225,8 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
             break;
         }
         if (reply->error() == QNetworkReply::NoError && IsRedirect(*reply)) {
-            const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+            const QUrl target =
+                reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
             result.outcome = TransferOutcome::HttpError;
             result.reason = HttpReason(*reply);
             if (redirects == kMaxRedirects) {
@@ -236,8 +237,8 @@ TransferResult BlockingTransfer::Run(QNetworkRequest request, QFile* file)
                 result.reason += QStringLiteral(", redirect to a non-HTTP address refused");
                 break;
             }
-            if (refuseHttpsToHttp_ && request.url().scheme() == QLatin1String("https")
-                && target.scheme() == QLatin1String("http")) {
+            if (refuseHttpsToHttp_ && request.url().scheme() == QLatin1String("https") &&
+                target.scheme() == QLatin1String("http")) {
                 result.outcome = TransferOutcome::NetworkError;
                 result.reason = QStringLiteral("redirect from https to http refused");
                 break;

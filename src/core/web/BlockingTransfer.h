@@ -64,10 +64,10 @@ struct TransferResult {
     // Why it failed, for people: "Connection refused", "HTTP 404 Not Found",
     // "no data received for 30 s". Empty on success.
     QString reason;
-    int httpStatus = 0;      // of the last answer, 0 when there was none
-    QByteArray body;         // Get only: the last answer's body on success
-    QByteArray contentType;  // the last answer's Content-Type
-    QByteArray retryAfter;   // the last answer's Retry-After (a refusal's wait), as sent
+    int httpStatus = 0;     // of the last answer, 0 when there was none
+    QByteArray body;        // Get only: the last answer's body on success
+    QByteArray contentType; // the last answer's Content-Type
+    QByteArray retryAfter;  // the last answer's Retry-After (a refusal's wait), as sent
     bool Ok() const { return outcome == TransferOutcome::Completed; }
 };
 
@@ -129,10 +129,10 @@ private:
     int timeLimitMs_ = 0;
     qint64 sizeLimitBytes_ = 0;
     bool refuseHttpsToHttp_ = false;
-    QByteArray proxyAuthorization_;  // "Basic ..." or empty
+    QByteArray proxyAuthorization_; // "Basic ..." or empty
     bool aborted_ = false;
     bool running_ = false;
-    QPointer<QNetworkReply> reply_;  // the request in flight
+    QPointer<QNetworkReply> reply_; // the request in flight
     // Set by a time-out or a failed write: why the reply in flight was aborted.
     TransferOutcome failure_ = TransferOutcome::Completed;
     QString failureReason_;

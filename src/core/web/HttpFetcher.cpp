@@ -1,7 +1,7 @@
 #include "core/web/HttpFetcher.h"
 
-#include "core/web/BlockingTransfer.h"
 #include "core/toolkit/MarkupHelpers.h"
+#include "core/web/BlockingTransfer.h"
 
 #include <QAuthenticator>
 #include <QDir>
@@ -44,9 +44,9 @@ QByteArray DeclaredCharset(const QByteArray& contentType)
 bool IsWindows1252Label(const QByteArray& charset)
 {
     static const char* const kLabels[] = {
-        "windows-1252", "x-cp1252", "cp1252", "iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1",
-        "iso_8859-1:1987", "iso-ir-100", "latin1", "l1", "csisolatin1", "cp819", "ibm819",
-        "us-ascii", "ascii", "ansi_x3.4-1968", "ibm367"};
+        "windows-1252",    "x-cp1252",   "cp1252",         "iso-8859-1", "iso8859-1",   "iso88591", "iso_8859-1",
+        "iso_8859-1:1987", "iso-ir-100", "latin1",         "l1",         "csisolatin1", "cp819",    "ibm819",
+        "us-ascii",        "ascii",      "ansi_x3.4-1968", "ibm367"};
     for (const char* label : kLabels)
         if (charset == label)
             return true;
@@ -55,11 +55,10 @@ bool IsWindows1252Label(const QByteArray& charset)
 
 std::string Windows1252ToUtf8(const QByteArray& bytes)
 {
-    static const char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString text;
     text.reserve(bytes.size());
     for (const char c : bytes) {
@@ -73,11 +72,15 @@ std::string Windows1252ToUtf8(const QByteArray& bytes)
 
 HttpFetcher::HttpFetcher(const AppSettings& settings, const bool& stopRequested, IStatusBar& status, IPump& pump,
                          QObject* parent)
-    : QObject(parent), settings_(settings), stopRequested_(stopRequested), status_(status), pump_(pump),
+    : QObject(parent),
+      settings_(settings),
+      stopRequested_(stopRequested),
+      status_(status),
+      pump_(pump),
       client_(new QNetworkAccessManager(this))
 {
     client_->setCookieJar(new SharedCookieJar(client_));
-    client_->setTransferTimeout(0);  // a slow server is waited for as long as it takes
+    client_->setTransferTimeout(0); // a slow server is waited for as long as it takes
     connect(client_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
 }
@@ -241,10 +244,9 @@ bool HttpFetcher::GetWebResource(const std::string& url, std::string& body)
     return true;
 }
 
-bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag,
-                               QString* failure)
+bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, bool honourStopFlag, QString* failure)
 {
-    QNetworkAccessManager client;  // its own cookies; gone with every way out
+    QNetworkAccessManager client; // its own cookies; gone with every way out
     client.setTransferTimeout(0);
     connect(&client, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             [this](const QNetworkProxy&, QAuthenticator* authenticator) { SupplyProxyCredentials(authenticator); });
@@ -262,8 +264,8 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
     const QString filePath = QString::fromStdString(path);
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const QString text = QString::fromLatin1(kCannotCreateFileText).arg(QDir::toNativeSeparators(filePath),
-                                                                            file.errorString());
+        const QString text =
+            QString::fromLatin1(kCannotCreateFileText).arg(QDir::toNativeSeparators(filePath), file.errorString());
         status_.SetMainStatus(text);
         pump_.Pump();
         return fail(text);
@@ -285,8 +287,8 @@ bool HttpFetcher::DownloadFile(const std::string& url, const std::string& path, 
         if (stopped()) {
             status = reason = QString::fromLatin1(kDownloadAbortedText);
         } else if (result.outcome == TransferOutcome::FileError) {
-            status = reason = QString::fromLatin1(kCannotWriteFileText).arg(QDir::toNativeSeparators(filePath),
-                                                                            result.reason);
+            status = reason =
+                QString::fromLatin1(kCannotWriteFileText).arg(QDir::toNativeSeparators(filePath), result.reason);
         }
         status_.SetMainStatus(status);
         pump_.Pump();

@@ -3,11 +3,11 @@
 // (DownloadFile), over QNetworkAccessManager. Both calls block in a local
 // event loop, so the window keeps painting and Stop can abort a fetch.
 
+#include "core/host/WindowHost.h"
 #include "core/settings/AppSettings.h"
 #include "core/web/BlockingTransfer.h"
 #include "core/web/SharedCookieJar.h"
 #include "core/web/WebFetcher.h"
-#include "core/host/WindowHost.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -77,8 +77,7 @@ public:
     // a transfer fails, and the largest page or download in bytes; 0
     // switches a limit off. kTransferIdleTimeoutMs, kPageTransferLimitMs
     // and kPageSizeLimitBytes unless changed (tests shorten them).
-    void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs,
-                           qint64 pageSizeLimitBytes = kPageSizeLimitBytes);
+    void SetTransferLimits(int idleTimeoutMs, int pageTimeLimitMs, qint64 pageSizeLimitBytes = kPageSizeLimitBytes);
 
     // In memory; lives as long as the fetcher. Announces its changes, so
     // the browser can share it (CookieBridge).
@@ -112,14 +111,14 @@ private:
     IStatusBar& status_;
     IPump& pump_;
     QNetworkAccessManager* client_;       // shared by every GetWebResource
-    BlockingTransfer* current_ = nullptr;  // the GetWebResource transfer Disconnect aborts
+    BlockingTransfer* current_ = nullptr; // the GetWebResource transfer Disconnect aborts
     bool disconnected_ = false;           // Disconnect was called during this GetWebResource
     bool pumping_ = false;                // a progress handler's pump is running
     bool errorShown_ = false;             // the status panel holds this fetcher's error text
     int idleTimeoutMs_ = kTransferIdleTimeoutMs;
     int pageTimeLimitMs_ = kPageTransferLimitMs;
     qint64 pageSizeLimitBytes_ = kPageSizeLimitBytes;
-    FetchResponse lastResponse_;          // of the last GetWebResource
+    FetchResponse lastResponse_; // of the last GetWebResource
 };
 
 } // namespace tessaly

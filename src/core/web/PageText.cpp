@@ -34,8 +34,8 @@ bool NeedsNoQuotes(std::string_view value)
 // Elements whose content the serialiser writes raw: their text is not markup.
 bool IsRawTextElement(std::string_view lowerName)
 {
-    static constexpr std::array<std::string_view, 10> kRaw = {
-        "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript", "plaintext"};
+    static constexpr std::array<std::string_view, 10> kRaw = {"script", "style",   "textarea", "title",    "xmp",
+                                                              "iframe", "noembed", "noframes", "noscript", "plaintext"};
     for (std::string_view raw : kRaw)
         if (lowerName == raw)
             return true;
@@ -73,7 +73,7 @@ public:
             out_.append(in_.substr(pos_, lt - pos_));
             pos_ = lt;
             if (!Tag())
-                out_.push_back(in_[pos_++]);  // a '<' that starts no tag is text
+                out_.push_back(in_[pos_++]); // a '<' that starts no tag is text
         }
         return std::move(out_);
     }
@@ -151,7 +151,7 @@ private:
             while (p < in_.size() && !IsSpace(in_[p]) && in_[p] != '>' && in_[p] != '=' &&
                    !(in_[p] == '/' && p + 1 < in_.size() && in_[p + 1] == '>'))
                 ++p;
-            if (p == nameBegin)  // a stray '=': keep it as part of a name
+            if (p == nameBegin) // a stray '=': keep it as part of a name
                 ++p;
             out_.push_back(' ');
             out_.append(in_.substr(nameBegin, p - nameBegin));

@@ -18,7 +18,7 @@ bool SharedCookieJar::insertCookie(const QNetworkCookie& cookie)
     if (stored)
         emit CookieStored(cookie);
     else if (had)
-        emit CookieDropped(cookie);  // an expired cookie removes the old one
+        emit CookieDropped(cookie); // an expired cookie removes the old one
     return stored;
 }
 

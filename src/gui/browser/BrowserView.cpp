@@ -1,8 +1,8 @@
 #include "gui/browser/BrowserView.h"
 
 #include "core/web/HttpFetcher.h"
-#include "gui/browser/CookieBridge.h"
 #include "core/web/PageText.h"
+#include "gui/browser/CookieBridge.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,9 +50,8 @@ BrowserView::BrowserView(QWidget* parent) : QWebEngineView(parent)
     });
     connect(this, &QWebEngineView::loadProgress, this,
             [this](int percent) { emit ProgressChange(GaugePercent(percent, 100)); });
-    connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
-        emit NavigateComplete(url.toString());
-    });
+    connect(this, &QWebEngineView::urlChanged, this,
+            [this](const QUrl& url) { emit NavigateComplete(url.toString()); });
     connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus: loadFailure_ = LoadFailure(); break;

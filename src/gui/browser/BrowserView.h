@@ -2,8 +2,8 @@
 // The embedded browser: a QWebEngineView with the operations the harvest and
 // the browser bar use.
 
-#include "core/settings/AppSettings.h"
 #include "core/harvest/IBrowser.h"
+#include "core/settings/AppSettings.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>

@@ -48,8 +48,8 @@ QByteArray CookieBridge::EchoKey(const QNetworkCookie& cookie, char kind)
     QString domain = cookie.domain();
     if (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
-    return kind + QByteArray(1, '\0') + cookie.name() + '\0' + domain.toUtf8() + '\0' + cookie.path().toUtf8() +
-           '\0' + cookie.value();
+    return kind + QByteArray(1, '\0') + cookie.name() + '\0' + domain.toUtf8() + '\0' + cookie.path().toUtf8() + '\0' +
+           cookie.value();
 }
 
 bool CookieBridge::ConsumeEcho(const QByteArray& key)

@@ -45,9 +45,9 @@ void ExportResults(QWidget* parent, const ResultsModel& model, IMessageBox& mess
         return;
     QString reason;
     if (!WriteExportFile(path, model, &reason)) {
-        messages.Show(QStringLiteral("The results could not be exported to %1: %2")
-                          .arg(QDir::toNativeSeparators(path), reason),
-                      IMessageBox::Warning, IMessageBox::Ok);
+        messages.Show(
+            QStringLiteral("The results could not be exported to %1: %2").arg(QDir::toNativeSeparators(path), reason),
+            IMessageBox::Warning, IMessageBox::Ok);
         return;
     }
     if (setExported)

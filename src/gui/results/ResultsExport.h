@@ -1,9 +1,9 @@
 #pragma once
 // "Export Results" with its save-file dialog, over the export writers.
 
+#include "core/host/WindowHost.h"
 #include "core/results/ExportWriter.h"
 #include "core/results/ResultsModel.h"
-#include "core/host/WindowHost.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,8 +6,8 @@
 // The controls are private; each carries an object name, which is how tests
 // and accessibility tools find them.
 
-#include "core/settings/AppSettings.h"
 #include "core/host/WindowHost.h"
+#include "core/settings/AppSettings.h"
 
 #include <QDialog>
 #include <QString>

@@ -127,12 +127,12 @@ void AboutDialog::showReleaseValues()
     productName_->setText(QString::fromUtf8(ProductName));
     productVersion_->setText(QStringLiteral("Product Version: ") + QString::fromUtf8(ProductVersion));
     // The notice line: its fixed parts around the year and the holder.
-    copyrightNotice_->setText(QStringLiteral("Copyright \u00A9 ") + QString::fromUtf8(NoticeYear)
-                              + QStringLiteral(" ") + QString::fromUtf8(NoticeHolder));
+    copyrightNotice_->setText(QStringLiteral("Copyright \u00A9 ") + QString::fromUtf8(NoticeYear) +
+                              QStringLiteral(" ") + QString::fromUtf8(NoticeHolder));
     const QString url = QString::fromUtf8(NoticeUrl);
     holderLink_->setText(url.isEmpty()
-        ? QString()
-        : QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
+                             ? QString()
+                             : QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
     // The free text keeps its line breaks (CR LF, LF or CR).
     QString text = QString::fromUtf8(AboutText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

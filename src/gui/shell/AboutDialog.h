@@ -18,8 +18,7 @@ class AboutDialog : public QDialog {
 public:
     // openUrl opens the link line's address (the main window passes
     // OpenUrlInBrowser); QDesktopServices when empty.
-    explicit AboutDialog(QWidget* parent = nullptr,
-                       std::function<void(const QString& url)> openUrl = {});
+    explicit AboutDialog(QWidget* parent = nullptr, std::function<void(const QString& url)> openUrl = {});
 
 private:
     void showReleaseValues();

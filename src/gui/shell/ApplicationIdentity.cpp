@@ -11,8 +11,7 @@ QIcon ApplicationIcon()
 {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QLatin1String(DesktopId)),
-                     QSize(size, size));
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QLatin1String(DesktopId)), QSize(size, size));
     return icon;
 }
 

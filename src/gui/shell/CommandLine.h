@@ -9,7 +9,7 @@
 namespace tessaly {
 
 struct CommandLineOutcome {
-    bool exitNow = false;  // true: print text to standard output and exit 0
+    bool exitNow = false; // true: print text to standard output and exit 0
     QString text;
 };
 

@@ -122,8 +122,7 @@ void MainWindow::connectPanels()
         statusPanel_->setGaugeValue(0);
     });
     connect(browserBar_, &BrowserBar::reloadClicked, browser_, &BrowserView::RefreshPage);
-    connect(browserBar_, &BrowserBar::goClicked, this,
-            [this] { browser_->Navigate(browserBar_->addressText()); });
+    connect(browserBar_, &BrowserBar::goClicked, this, [this] { browser_->Navigate(browserBar_->addressText()); });
     connect(browser_, &BrowserView::NavigateComplete, browserBar_, &BrowserBar::setAddressText);
     connect(browser_, &BrowserView::ProgressChange, this, [this](int value) {
         // The fetcher leaves its last transfer's length as the maximum;

@@ -28,8 +28,8 @@ IMessageBox::Answer MessageBox::Show(const QString& text, Kind kind, Buttons but
     ShownTexts().append(text);
     if (!QueuedAnswers().isEmpty())
         return QueuedAnswers().dequeue();
-    QMessageBox box(kind == Warning ? QMessageBox::Warning : QMessageBox::Information, QString::fromLatin1(ProductName), text,
-                    buttons == OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent_);
+    QMessageBox box(kind == Warning ? QMessageBox::Warning : QMessageBox::Information, QString::fromLatin1(ProductName),
+                    text, buttons == OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent_);
     return box.exec() == QMessageBox::Ok ? AnswerOk : AnswerCancel;
 }
 
