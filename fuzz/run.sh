@@ -49,6 +49,15 @@ seed() {
   [ -z "$(ls -A "$corpus" 2>/dev/null)" ] || return 0
   # The seeds the test suite replays (fuzz/corpus/<target>/), then more.
   if [ -d "$ROOT/fuzz/corpus/$target" ]; then cp "$ROOT/fuzz/corpus/$target"/* "$corpus/"; fi
+  # The golden pages the suite also replays (tests/sites/data), all of them.
+  case "$target" in
+    fuzz_listing_*|fuzz_details_*|fuzz_rewriter|fuzz_contacts|fuzz_markup|fuzz_text_cursor)
+      local golden
+      while IFS= read -r -d '' golden; do
+        local grel="${golden#"$ROOT/tests/sites/data/"}"
+        cp "$golden" "$corpus/golden_${grel//\//_}"
+      done < <(find "$ROOT/tests/sites/data" -type f -name '*.html' -print0) ;;
+  esac
   case "$target" in
     fuzz_listing_*|fuzz_details_*|fuzz_rewriter|fuzz_contacts|fuzz_markup)
       local page

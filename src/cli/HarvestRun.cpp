@@ -45,7 +45,10 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     connect(engine_.get(), &HarvestEngine::listingPageHarvested, this, [this](const QString&, int) {
         parsing_ = false;
         sincePage_.restart();
-        if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages)
+        // Told when the limit ends the run, not when the page ended it anyway
+        // (an ad older than the interval, a refusal).
+        if (options_.maxPages > 0 && progress_.Counts().pages >= options_.maxPages && engine_->Session().Running &&
+            !engine_->Session().Block)
             progress_.Note(QStringLiteral("stopping after %1 listing pages (--max-pages)").arg(options_.maxPages));
     });
     connect(engine_.get(), &HarvestEngine::listingPageFailed, this,
