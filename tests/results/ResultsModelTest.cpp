@@ -75,4 +75,34 @@ TEST(ResultsModelTest, ShowsLongFieldsCutAndKeepsTheRecordWhole)
     EXPECT_EQ(model.Row(0).DetailsUrl, lead.DetailsUrl);
 }
 
+// A batch goes in after the rows there, in its order, as one insertion, and
+// its rows get ids of their own as single rows do.
+TEST(ResultsModelTest, ABatchOfRowsIsOneInsertionAfterTheRowsThere)
+{
+    ResultsModel model;
+    LeadRecord first;
+    first.Headline = "first";
+    model.AddRow(first);
+
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int from, int to) { inserted.emplace_back(from, to); });
+    std::vector<LeadRecord> batch(3);
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        batch[i].Headline = "batch " + std::to_string(i);
+    EXPECT_EQ(model.AddRows(batch), 4);
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 3}}));
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(model.Row(row).Headline, "batch " + std::to_string(row - 1));
+    EXPECT_EQ(model.RowId(0), model.RowId(1) - 1);
+    EXPECT_EQ(model.RowId(3), model.RowId(1) + 2);
+
+    // An empty batch changes nothing.
+    EXPECT_EQ(model.AddRows({}), 4);
+    EXPECT_EQ(inserted.size(), 1u);
+    LeadRecord last;
+    model.AddRow(last);
+    EXPECT_EQ(model.RowId(4), model.RowId(3) + 1);
+}
+
 } // namespace
