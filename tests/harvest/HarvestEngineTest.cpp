@@ -264,8 +264,11 @@ TEST_F(HarvestEngineTest, StopEndsARunOnceAndAnIdleStopTellsNothing)
     engine_.StartAt(QString::fromStdString(base_ + "/list/slow"));
     QTest::qWait(1200);
     EXPECT_TRUE(engine_.IsPolling());
+    std::vector<HarvestEngine::State> states;
+    QObject::connect(&engine_, &HarvestEngine::stateChanged, [&](HarvestEngine::State s) { states.push_back(s); });
     engine_.Stop();
     engine_.Stop();
+    EXPECT_EQ(states, (std::vector<HarvestEngine::State>{HarvestEngine::State::Stopping, HarvestEngine::State::Idle}));
     ASSERT_EQ(log_.results.size(), 1u);
     EXPECT_EQ(log_.results.front().outcome, RunOutcome::Stopped);
     EXPECT_EQ(engine_.CurrentState(), HarvestEngine::State::Idle);

@@ -63,11 +63,12 @@ void HarvestEngine::StartAt(const QString& firstPage)
 void HarvestEngine::Stop()
 {
     const bool wasActive = runActive_;
-    if (wasActive) {
-        state_ = State::Stopping;
-        emit stateChanged(state_);
-    }
+    // Stopping pumps events (the browser, the fetcher's abort): told as
+    // such until it is over.
+    stopping_ = wasActive;
+    UpdateState();
     controller_->Stop();
+    stopping_ = false;
     if (wasActive)
         Finish(RunOutcome::Stopped);
     UpdateState();
@@ -101,7 +102,7 @@ void HarvestEngine::Shutdown()
     browser_.StopLoading();
     fetcher_->Disconnect();
     runActive_ = false;
-    state_ = State::Idle;
+    UpdateState();
 }
 
 void HarvestEngine::Finish(RunOutcome outcome, const QString& reason)
@@ -116,7 +117,9 @@ void HarvestEngine::Finish(RunOutcome outcome, const QString& reason)
 void HarvestEngine::UpdateState()
 {
     State state = State::Idle;
-    if (session_.Paused)
+    if (stopping_)
+        state = State::Stopping;
+    else if (session_.Paused)
         state = State::Paused;
     else if (session_.Running && !session_.StopRequested)
         state = State::Running;

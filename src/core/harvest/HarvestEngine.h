@@ -211,6 +211,7 @@ private:
 
     State state_ = State::Idle;
     bool runActive_ = false; // between runStarted and finished
+    bool stopping_ = false;  // inside Stop()
     bool shutDown_ = false;
     RunCounts counts_;
     int gaugeMaximum_ = 100;
