@@ -158,9 +158,7 @@ void HarvestRun::OnPaused(const SiteBlock& block, int secondsLeft)
     }
     QString error = QStringLiteral("the site refused %1 (%2) and names no time to wait; a person has to pass its "
                                    "check in a browser.")
-                        .arg(QString::fromStdString(block.detailsUrl),
-                             block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus)
-                                                  : QStringLiteral("challenge page"));
+                        .arg(QString::fromStdString(block.detailsUrl), RefusalReason(block));
     if (options_.output != QLatin1String("-"))
         error += QStringLiteral(" Run the same command with --resume later to go on.");
     Finish(kExitFailed, error);

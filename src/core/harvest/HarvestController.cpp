@@ -84,11 +84,14 @@ std::string MakeRunStamp(const QDateTime& now)
     return stamp.toStdString();
 }
 
+QString RefusalReason(const SiteBlock& block)
+{
+    return block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus) : QStringLiteral("challenge page");
+}
+
 QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft)
 {
-    const QString why =
-        block.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(block.httpStatus) : QStringLiteral("challenge page");
-    const QString text = QStringLiteral("Blocked by the site (%1). ").arg(why);
+    const QString text = QStringLiteral("Blocked by the site (%1). ").arg(RefusalReason(block));
     if (secondsLeft)
         return text + QStringLiteral("Retrying in %1 s\u2026").arg(*secondsLeft);
     return text + QStringLiteral("Pass the check in the browser, then press Get Data to resume.");

@@ -68,9 +68,12 @@ inline const char* const kRunCompletedText = "Process completed! Don't forget sa
 // how many ads were kept with an unreadable date when there were any.
 QString RunCompletedStatus(int unreadableDates);
 
+// Why the site refused an ad: "HTTP 429", or "challenge page" for one that
+// came with a success status.
+QString RefusalReason(const SiteBlock& block);
+
 // What the status bar says while a run is paused on a refused ad: why
-// ("HTTP 429", or "challenge page" for one that came with a success
-// status), then either the way on or, while the site's Retry-After runs
+// (RefusalReason), then either the way on or, while the site's Retry-After runs
 // out, the seconds left.
 QString BlockedStatusText(const SiteBlock& block, std::optional<int> secondsLeft);
 

@@ -95,12 +95,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 int ResultsModel::AddRow(const LeadRecord& record)
 {
-    const int row = Count();
-    beginInsertRows(QModelIndex(), row, row);
-    rows_.push_back(record);
-    ids_.push_back(nextId_++);
-    endInsertRows();
-    return Count();
+    return AddRows({record});
 }
 
 int ResultsModel::AddRows(std::vector<LeadRecord> records)
@@ -109,8 +104,8 @@ int ResultsModel::AddRows(std::vector<LeadRecord> records)
         return Count();
     const int first = Count();
     beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
-    rows_.reserve(rows_.size() + records.size());
-    ids_.reserve(ids_.size() + records.size());
+    // No reserve: an exact reserve per batch would reallocate every time and
+    // make a long run's rows quadratic; push_back grows geometrically.
     for (LeadRecord& record : records) {
         rows_.push_back(std::move(record));
         ids_.push_back(nextId_++);
