@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   tinyproxy
+  libmodest-dev
   dpkg-dev file lintian desktop-file-utils appstream x11-utils librsvg2-bin
 )
 

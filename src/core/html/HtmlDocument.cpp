@@ -1,0 +1,350 @@
+#include "core/html/HtmlDocument.h"
+
+#include "core/html/HtmlEngine.h"
+
+#include <modest/finder/finder.h>
+#include <myhtml/myhtml.h>
+#include <myhtml/tree.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace tessaly {
+
+namespace {
+
+constexpr std::size_t kParseChunk = 16 * 1024;
+// Browsers nest no deeper than a few hundred elements either.
+constexpr std::size_t kDeepestNesting = 1024;
+
+// Elements whose text nobody reads on the page.
+bool IsUnread(myhtml_tag_id_t tag)
+{
+    switch (tag) {
+    case MyHTML_TAG__COMMENT:
+    case MyHTML_TAG_SCRIPT:
+    case MyHTML_TAG_STYLE:
+    case MyHTML_TAG_TEMPLATE:
+    case MyHTML_TAG_NOSCRIPT:
+    case MyHTML_TAG_SELECT:
+    case MyHTML_TAG_DATALIST:
+    case MyHTML_TAG_TEXTAREA:
+    case MyHTML_TAG_IFRAME:
+    case MyHTML_TAG_OBJECT:
+    case MyHTML_TAG_SVG: return true;
+    default: return false;
+    }
+}
+
+// Elements that stand on lines of their own (or, for cells, apart from
+// their neighbours): their edges part words as a blank does.
+bool PartsWords(myhtml_tag_id_t tag)
+{
+    switch (tag) {
+    case MyHTML_TAG_ADDRESS:
+    case MyHTML_TAG_ARTICLE:
+    case MyHTML_TAG_ASIDE:
+    case MyHTML_TAG_BLOCKQUOTE:
+    case MyHTML_TAG_BR:
+    case MyHTML_TAG_CAPTION:
+    case MyHTML_TAG_DD:
+    case MyHTML_TAG_DETAILS:
+    case MyHTML_TAG_DIALOG:
+    case MyHTML_TAG_DIV:
+    case MyHTML_TAG_DL:
+    case MyHTML_TAG_DT:
+    case MyHTML_TAG_FIELDSET:
+    case MyHTML_TAG_FIGCAPTION:
+    case MyHTML_TAG_FIGURE:
+    case MyHTML_TAG_FOOTER:
+    case MyHTML_TAG_FORM:
+    case MyHTML_TAG_H1:
+    case MyHTML_TAG_H2:
+    case MyHTML_TAG_H3:
+    case MyHTML_TAG_H4:
+    case MyHTML_TAG_H5:
+    case MyHTML_TAG_H6:
+    case MyHTML_TAG_HEADER:
+    case MyHTML_TAG_HGROUP:
+    case MyHTML_TAG_HR:
+    case MyHTML_TAG_LEGEND:
+    case MyHTML_TAG_LI:
+    case MyHTML_TAG_MAIN:
+    case MyHTML_TAG_NAV:
+    case MyHTML_TAG_OL:
+    case MyHTML_TAG_OPTION:
+    case MyHTML_TAG_P:
+    case MyHTML_TAG_PRE:
+    case MyHTML_TAG_SECTION:
+    case MyHTML_TAG_SUMMARY:
+    case MyHTML_TAG_TABLE:
+    case MyHTML_TAG_TBODY:
+    case MyHTML_TAG_TD:
+    case MyHTML_TAG_TFOOT:
+    case MyHTML_TAG_TH:
+    case MyHTML_TAG_THEAD:
+    case MyHTML_TAG_TR:
+    case MyHTML_TAG_UL: return true;
+    default: return false;
+    }
+}
+
+std::optional<std::string> AttributeOf(myhtml_tree_node_t* node, std::string_view name)
+{
+    myhtml_tree_attr_t* attr = myhtml_attribute_by_key(node, name.data(), name.size());
+    if (!attr)
+        return std::nullopt;
+    std::size_t length = 0;
+    const char* value = myhtml_attribute_value(attr, &length);
+    return value ? std::string(value, length) : std::string();
+}
+
+bool IsHidden(myhtml_tree_node_t* node)
+{
+    return myhtml_attribute_by_key(node, "hidden", 6) != nullptr;
+}
+
+void AppendText(myhtml_tree_node_t* node, std::string& out)
+{
+    std::size_t length = 0;
+    if (const char* text = myhtml_node_text(node, &length))
+        out.append(text, length);
+}
+
+// The text of the node's subtree as a person reads it, blanks not yet
+// collapsed. Iterative: a hostile page nests elements deeper than a stack
+// would take.
+std::string ReadableText(myhtml_tree_node_t* root)
+{
+    std::string out;
+    myhtml_tree_node_t* node = myhtml_node_child(root);
+    while (node) {
+        const myhtml_tag_id_t tag = myhtml_node_tag_id(node);
+        myhtml_tree_node_t* child = nullptr;
+        if (tag == MyHTML_TAG__TEXT) {
+            AppendText(node, out);
+        } else if (!IsUnread(tag) && !IsHidden(node)) {
+            if (PartsWords(tag))
+                out += ' ';
+            child = myhtml_node_child(node);
+        }
+        if (child) {
+            node = child;
+            continue;
+        }
+        // Up until a node with a next sibling, closing blocks on the way.
+        while (node && node != root) {
+            if (PartsWords(myhtml_node_tag_id(node)))
+                out += ' ';
+            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
+                node = next;
+                break;
+            }
+            node = myhtml_node_parent(node);
+        }
+        if (node == root)
+            break;
+    }
+    return out;
+}
+
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+} // namespace
+
+std::string CollapseBlanks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool pendingBlank = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bool blank = IsBlank(c);
+        // U+00A0, the no-break space, in UTF-8.
+        if (!blank && c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+            blank = true;
+            ++i;
+        }
+        if (blank) {
+            pendingBlank = !out.empty();
+            continue;
+        }
+        if (pendingBlank)
+            out += ' ';
+        pendingBlank = false;
+        out += char(c);
+    }
+    return out;
+}
+
+std::string HtmlElement::TagName() const
+{
+    if (!node_)
+        return {};
+    std::size_t length = 0;
+    const char* name = myhtml_tag_name_by_id(node_->tree, myhtml_node_tag_id(node_), &length);
+    std::string tag = name ? std::string(name, length) : std::string();
+    std::transform(tag.begin(), tag.end(), tag.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return tag;
+}
+
+std::string HtmlElement::Text() const
+{
+    if (!node_)
+        return {};
+    const myhtml_tag_id_t tag = myhtml_node_tag_id(node_);
+    if (tag == MyHTML_TAG_SCRIPT || tag == MyHTML_TAG_STYLE) {
+        std::string raw;
+        for (myhtml_tree_node_t* child = myhtml_node_child(node_); child; child = myhtml_node_next(child))
+            AppendText(child, raw);
+        return CollapseBlanks(raw);
+    }
+    if (tag == MyHTML_TAG__TEXT) {
+        std::string raw;
+        AppendText(node_, raw);
+        return CollapseBlanks(raw);
+    }
+    return CollapseBlanks(ReadableText(node_));
+}
+
+std::optional<std::string> HtmlElement::Attribute(std::string_view name) const
+{
+    if (!node_)
+        return std::nullopt;
+    return AttributeOf(node_, name);
+}
+
+std::string HtmlElement::LinkTarget() const
+{
+    if (!node_)
+        return {};
+    if (std::optional<std::string> href = AttributeOf(node_, "href"))
+        return *href;
+    // The first element inside, in page order, that has one.
+    myhtml_tree_node_t* node = myhtml_node_child(node_);
+    while (node) {
+        if (myhtml_node_tag_id(node) != MyHTML_TAG__TEXT)
+            if (std::optional<std::string> href = AttributeOf(node, "href"))
+                return *href;
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node && node != node_) {
+            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
+                node = next;
+                break;
+            }
+            node = myhtml_node_parent(node);
+        }
+        if (node == node_)
+            break;
+    }
+    return {};
+}
+
+HtmlDocument::HtmlDocument(std::string_view markup)
+{
+    html_detail::Engine& engine = html_detail::TheEngine();
+    std::lock_guard<std::mutex> hold(engine.lock);
+    tree_ = myhtml_tree_create();
+    if (!tree_ || myhtml_tree_init(tree_, engine.parser) != MyHTML_STATUS_OK) {
+        if (tree_)
+            myhtml_tree_destroy(tree_);
+        throw std::runtime_error("The HTML parser could not start a page.");
+    }
+    // Fed in pieces, so that nesting no real page has stops the parse: the
+    // tree builder's work per element grows with the depth of open
+    // elements, and a page of nothing but opening tags would keep it busy
+    // for minutes. The part read so far stays the document.
+    if (markup.empty()) {
+        // The piecewise parse needs a piece to end.
+        myhtml_parse(tree_, MyENCODING_UTF_8, "", 0);
+        return;
+    }
+    myhtml_encoding_set(tree_, MyENCODING_UTF_8);
+    for (std::size_t at = 0; at < markup.size(); at += kParseChunk) {
+        const std::size_t size = std::min(kParseChunk, markup.size() - at);
+        myhtml_parse_chunk(tree_, markup.data() + at, size);
+        if (tree_->open_elements && tree_->open_elements->length > kDeepestNesting)
+            break;
+    }
+    myhtml_parse_chunk_end(tree_);
+}
+
+HtmlDocument::~HtmlDocument()
+{
+    html_detail::Engine& engine = html_detail::TheEngine();
+    std::lock_guard<std::mutex> hold(engine.lock);
+    myhtml_tree_destroy(tree_);
+}
+
+std::vector<HtmlElement> HtmlDocument::Find(const CssSelector& selector) const
+{
+    std::vector<HtmlElement> found;
+    html_detail::Engine& engine = html_detail::TheEngine();
+    std::lock_guard<std::mutex> hold(engine.lock);
+    myhtml_tree_node_t* scope = myhtml_tree_get_document(tree_);
+    myhtml_collection_t* collection = nullptr;
+    modest_finder_by_selectors_list(engine.finder, scope, selector.Compiled(), &collection);
+    if (collection) {
+        found.reserve(collection->length);
+        for (std::size_t i = 0; i < collection->length; ++i)
+            found.emplace_back(collection->list[i]);
+        myhtml_collection_destroy(collection);
+    }
+    return found;
+}
+
+std::vector<HtmlElement> HtmlDocument::Select(const CssSelector& selector) const
+{
+    std::vector<HtmlElement> found = Find(selector);
+    if (!selector.IsList() || found.size() < 2)
+        return found;
+    // A list is matched selector by selector: put the matches in page
+    // order, each once.
+    std::unordered_map<myhtml_tree_node_t*, std::size_t> order;
+    std::size_t index = 0;
+    myhtml_tree_node_t* root = myhtml_tree_get_document(tree_);
+    myhtml_tree_node_t* node = root;
+    while (node) {
+        order.emplace(node, index++);
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node && node != root) {
+            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
+                node = next;
+                break;
+            }
+            node = myhtml_node_parent(node);
+        }
+        if (node == root)
+            break;
+    }
+    std::sort(found.begin(), found.end(),
+              [&order](const HtmlElement& a, const HtmlElement& b) { return order[a.Node()] < order[b.Node()]; });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+HtmlElement HtmlDocument::First(const CssSelector& selector) const
+{
+    const std::vector<HtmlElement> found = Select(selector);
+    return found.empty() ? HtmlElement() : found.front();
+}
+
+std::string HtmlDocument::BaseHref() const
+{
+    static const std::shared_ptr<const CssSelector> base = CssSelector::Compile("base[href]");
+    const HtmlElement element = First(*base);
+    return element.IsNull() ? std::string() : element.Attribute("href").value_or(std::string());
+}
+
+} // namespace tessaly
