@@ -1,6 +1,7 @@
 // The sample sites: placeholder rendering, request mapping, every sample
 // page through the adapters, and whole harvests over the loopback server.
 #include "core/harvest/HarvestController.h"
+#include "core/html/HtmlDocument.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/web/HttpFetcher.h"
@@ -14,7 +15,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace tessaly;
 using namespace tessaly::samplesites;
@@ -65,6 +74,10 @@ TEST(SampleRenderTest, PlaceholdersFollowEachSitesDateFormat)
         {"{{DATE-1:ddd MMM dd}}|{{DATE-2:ddd. MMM. d}}", "Tue Mar 15|Mon. Mar. 14"},
         {"{{DATE-0:kijiji}} {{DATE-1:kijiji}} {{DATE-4:kijiji}} {{DATE-20:kijiji}}", "oggi ieri 12 Marzo 24 Febbraio"},
         {"{{DATE-9:dd/MM/yyyy}}", "07/03/2011"},
+        {"{{DATE-0:de}} {{DATE-1:de}} {{DATE-2:de}} {{DATE-40:de}} {{DATE-75:de}}",
+         "Heute Gestern 14.03.2011 04.02.2011 31.12.2010"},
+        {"<time datetime=\"{{DATE-1:yyyy-MM-dd}}\">{{DATE-1:de}}</time>",
+         "<time datetime=\"2011-03-15\">Gestern</time>"},
         {"{{DATE-x:yyyy}} {{OTHER}}", "{{DATE-x:yyyy}} {{OTHER}}"},
         {"caff\xC3\xA8 {{DATE-0:d}}", "caff\xC3\xA8 16"},
     };
@@ -72,15 +85,44 @@ TEST(SampleRenderTest, PlaceholdersFollowEachSitesDateFormat)
         EXPECT_EQ(RenderSamplePage(in, kBase, kFixedToday).toStdString(), out) << in;
 }
 
+// The definitions that come with Tessaly: share/tessaly/sites beside the
+// samples folder, as installed (the build tree mirrors that layout).
+QString ShippedDefinitionsFolder()
+{
+    return QDir::cleanPath(DefaultSamplesRoot() + QStringLiteral("/../sites"));
+}
+
+QJsonObject ShippedDefinition(const std::string& key)
+{
+    QFile f(ShippedDefinitionsFolder() + QLatin1Char('/') + QString::fromStdString(key) + QStringLiteral(".json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
 // The sample data lists its sites under the registry's keys, in site-list
-// order: every site can be tried out and harvested end to end.
+// order, then the sites defined by the shipped definitions: every site can
+// be tried out and harvested end to end.
 TEST(SampleSiteListTest, EveryRegisteredSiteHasASampleSite)
 {
     const std::vector<SampleSite> samples = ReadSampleSites(DefaultSamplesRoot());
-    ASSERT_EQ(samples.size(), std::size_t(SiteRegistry::Count()));
+    ASSERT_GT(samples.size(), std::size_t(SiteRegistry::Count()));
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_EQ(samples[i].key, SiteRegistry::At(int(i))->Key());
-        EXPECT_EQ(samples[i].label, SiteRegistry::At(int(i))->Name());
+        SCOPED_TRACE(samples[i].key);
+        if (i < std::size_t(SiteRegistry::Count())) {
+            EXPECT_EQ(samples[i].key, SiteRegistry::At(int(i))->Key());
+            EXPECT_EQ(samples[i].label, SiteRegistry::At(int(i))->Name());
+        } else {
+            // A defined site: its definition ships with Tessaly, under the
+            // same key and name, and its home page is a sample page.
+            const QJsonObject definition = ShippedDefinition(samples[i].key);
+            EXPECT_EQ(definition.value(QStringLiteral("key")).toString().toStdString(), samples[i].key);
+            EXPECT_EQ(definition.value(QStringLiteral("name")).toString().toStdString(), samples[i].label);
+            const QUrl home(definition.value(QStringLiteral("home")).toString());
+            EXPECT_EQ(home.host(), QStringLiteral("127.0.0.1"));
+            EXPECT_FALSE(ResolveSampleFile(DefaultSamplesRoot(), home.path().toUtf8(), {}).isEmpty())
+                << home.path().toStdString();
+        }
         EXPECT_FALSE(
             ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(samples[i].firstListing), {}).isEmpty())
             << samples[i].firstListing;
@@ -104,6 +146,15 @@ TEST(SampleRenderTest, RequestsMapToSampleFiles)
         {"/kijiji/milano/arredamento", "page=3", "kijiji/milano/arredamento/index-page3.html"},
         {"/kijiji/milano/arredamento/", "page=1", "kijiji/milano/arredamento/index.html"},
         {"/backpage/FurnitureForSale/sofa-bed-3100005", "", "backpage/FurnitureForSale/sofa-bed-3100005.html"},
+        {"/bazaar/", "", "bazaar/index.html"},
+        {"/bazaar/moebel/", "", "bazaar/moebel/index.html"},
+        {"/bazaar/moebel/", "page=2", "bazaar/moebel/index-page2.html"},
+        {"/bazaar/moebel", "page=3", "bazaar/moebel/index-page3.html"},
+        {"/bazaar/moebel/", "page=3&sort=price", "bazaar/moebel/index-page3.html"},
+        {"/bazaar/anzeige/sofa-drei-sitze-hocker-58310001", "", "bazaar/anzeige/sofa-drei-sitze-hocker-58310001.html"},
+        {"/bazaar/static/bazaar.css", "", "bazaar/static/bazaar.css"},
+        {"/bazaar/moebel/", "page=4", ""},
+        {"/bazaar/partner/lindner", "", ""},
         {"/craigslist/fuo/2095419999.html", "", ""},
         {"/backpage/FurnitureForSale/", "page=9", ""},
         {"/../samples/index.html", "", ""},
@@ -323,6 +374,269 @@ TEST(SampleDetailsTest, EveryDetailsPageGivesAHeadlineAndAReadableRecentDate)
 
 // The records of chosen sample ads, field by field, are golden files:
 // tests/sites/data/<site>/details holds rendered copies of those pages.
+
+// ---- the site of today, read with its definition's selectors --------------
+
+const char* const kBazaarListings[3] = {"bazaar/moebel/index.html", "bazaar/moebel/index-page2.html",
+                                        "bazaar/moebel/index-page3.html"};
+const char* const kBazaarAddresses[3] = {"/bazaar/moebel/", "/bazaar/moebel/?page=2", "/bazaar/moebel/?page=3"};
+
+QString Str(const QJsonValue& value, const char* key)
+{
+    return value.toObject().value(QLatin1String(key)).toString();
+}
+
+std::shared_ptr<const CssSelector> Css(const QString& css)
+{
+    std::string problem;
+    std::shared_ptr<const CssSelector> compiled = CssSelector::Compile(css.toStdString(), &problem);
+    EXPECT_NE(compiled, nullptr) << css.toStdString() << ": " << problem;
+    return compiled;
+}
+
+// The selectors of the shipped definition of the sample site.
+struct BazaarSelectors {
+    std::shared_ptr<const CssSelector> listingReady, ads, next, detailsReady, date;
+    struct Field {
+        std::string caption;
+        std::shared_ptr<const CssSelector> css;
+        bool all = false; // every match, joined
+        std::string join; // between matches
+    };
+    std::vector<Field> fields;
+    std::vector<std::shared_ptr<const CssSelector>> contacts;
+
+    BazaarSelectors()
+    {
+        const QJsonObject d = ShippedDefinition("bazaar");
+        const QJsonValue listing = d.value(QStringLiteral("listing"));
+        const QJsonValue details = d.value(QStringLiteral("details"));
+        listingReady = Css(Str(listing, "ready"));
+        ads = Css(Str(listing, "ads"));
+        next = Css(Str(listing, "next"));
+        detailsReady = Css(Str(details, "ready"));
+        const QJsonObject f = details.toObject().value(QStringLiteral("fields")).toObject();
+        for (auto it = f.begin(); it != f.end(); ++it) {
+            const QJsonObject o = it->toObject();
+            fields.push_back({it.key().toStdString(), Css(it->isString() ? it->toString() : Str(*it, "css")),
+                              o.value(QStringLiteral("all")).toBool(),
+                              o.value(QStringLiteral("join")).toString(QStringLiteral(" > ")).toStdString()});
+        }
+        date = Css(f.value(QStringLiteral("Date Posted")).toString());
+        for (const QJsonValue& c : details.toObject().value(QStringLiteral("contacts")).toArray())
+            contacts.push_back(Css(c.toString()));
+    }
+    // The field's text on a page: its first match, or every match joined.
+    std::string Text(const HtmlDocument& doc, const std::string& caption) const
+    {
+        const auto field =
+            std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.caption == caption; });
+        if (field == fields.end())
+            return "(no field " + caption + ")";
+        if (!field->all)
+            return doc.First(*field->css).Text();
+        std::string text;
+        for (const HtmlElement& e : doc.Select(*field->css))
+            text += (text.empty() ? "" : field->join) + e.Text();
+        return text;
+    }
+    bool Complete() const
+    {
+        return listingReady && ads && next && detailsReady && date && fields.size() == 5 && !contacts.empty() &&
+               std::all_of(fields.begin(), fields.end(), [](const Field& f) { return f.css != nullptr; }) &&
+               std::all_of(contacts.begin(), contacts.end(), [](const auto& c) { return c != nullptr; });
+    }
+};
+
+std::string Resolved(const std::string& address, const std::string& link)
+{
+    return QUrl(QString::fromStdString(address)).resolved(QUrl(QString::fromStdString(link))).toString().toStdString();
+}
+
+// A date the way the site writes it, read back on the given day.
+QDate ReadGermanDate(const std::string& text, QDate today)
+{
+    if (text == "Heute")
+        return today;
+    if (text == "Gestern")
+        return today.addDays(-1);
+    return QDate::fromString(QString::fromStdString(text), QStringLiteral("dd.MM.yyyy"));
+}
+
+struct BazaarAd {
+    std::string link;   // absolute
+    std::string posted; // the card's datetime
+};
+
+// The ads of one listing page as the definition picks them, with the date
+// of each ad's card.
+std::vector<BazaarAd> BazaarListingAds(const BazaarSelectors& css, const HtmlDocument& doc, const std::string& address)
+{
+    static const std::shared_ptr<const CssSelector> card = Css(QStringLiteral("li.ad-item"));
+    static const std::shared_ptr<const CssSelector> title = Css(QStringLiteral("h2 a"));
+    static const std::shared_ptr<const CssSelector> time = Css(QStringLiteral("time"));
+    std::map<std::string, std::string> postedByLink;
+    for (const HtmlElement& item : doc.Select(*card)) {
+        const std::vector<HtmlElement> links = doc.SelectIn(item, *title);
+        const std::vector<HtmlElement> times = doc.SelectIn(item, *time);
+        if (!links.empty() && !times.empty())
+            postedByLink[Resolved(address, links.front().LinkTarget())] =
+                times.front().Attribute("datetime").value_or("");
+    }
+    std::vector<BazaarAd> ads;
+    for (const HtmlElement& a : doc.Select(*css.ads)) {
+        const std::string link = Resolved(address, a.LinkTarget());
+        ads.push_back({link, postedByLink[link]});
+    }
+    return ads;
+}
+
+TEST(SampleBazaarTest, ListingPagesHoldEveryAdOnceNewestFirstAndChainToTheLast)
+{
+    const BazaarSelectors css;
+    ASSERT_TRUE(css.Complete());
+    std::set<std::string> seen;
+    QDate previous = kFixedToday;
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(kBazaarListings[page]);
+        const std::string address = std::string(kBase) + kBazaarAddresses[page];
+        const HtmlDocument doc(Rendered(QString::fromLatin1(kBazaarListings[page])));
+        EXPECT_TRUE(doc.Matches(*css.listingReady));
+        EXPECT_FALSE(doc.Matches(*css.detailsReady));
+
+        const std::vector<BazaarAd> ads = BazaarListingAds(css, doc, address);
+        EXPECT_EQ(ads.size(), 21u);
+        for (const BazaarAd& ad : ads) {
+            EXPECT_TRUE(seen.insert(ad.link).second) << ad.link;
+            ASSERT_EQ(ad.link.rfind(std::string(kBase) + "/bazaar/anzeige/", 0), 0u) << ad.link;
+            EXPECT_FALSE(
+                ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(ad.link.substr(kBase.size())), {})
+                    .isEmpty())
+                << ad.link;
+            const QDate posted = QDate::fromString(QString::fromStdString(ad.posted), Qt::ISODate);
+            EXPECT_TRUE(posted.isValid()) << ad.link;
+            EXPECT_LE(posted, previous) << ad.link;
+            previous = posted;
+        }
+
+        // The sponsored entry looks like an ad and links elsewhere.
+        const std::vector<HtmlElement> sponsored =
+            doc.Select(*Css(QStringLiteral("li.ad-item--sponsored a.ad-card__link")));
+        ASSERT_EQ(sponsored.size(), 1u);
+        EXPECT_EQ(seen.count(Resolved(address, sponsored[0].LinkTarget())), 0u);
+        EXPECT_TRUE(ResolveSampleFile(DefaultSamplesRoot(),
+                                      QUrl(QString::fromStdString(sponsored[0].LinkTarget())).path().toUtf8(), {})
+                        .isEmpty());
+
+        const std::vector<HtmlElement> next = doc.Select(*css.next);
+        if (page < 2) {
+            ASSERT_EQ(next.size(), 1u);
+            EXPECT_EQ(Resolved(address, next[0].LinkTarget()), std::string(kBase) + kBazaarAddresses[page + 1]);
+        } else {
+            EXPECT_TRUE(next.empty());
+            // The last page shows a disabled next button without a link.
+            EXPECT_EQ(doc.Select(*Css(QStringLiteral(".pagination__next:not([href])"))).size(), 1u);
+        }
+    }
+    // Every details page is on one listing page, and the ads of the three
+    // pages span some forty days.
+    QDirIterator it(DefaultSamplesRoot() + QStringLiteral("/bazaar/anzeige"), {QStringLiteral("*.html")});
+    int pages = 0;
+    while (it.hasNext()) {
+        ++pages;
+        const QString path = QStringLiteral("/bazaar/anzeige/") + QFileInfo(it.next()).completeBaseName();
+        EXPECT_EQ(seen.count(std::string(kBase) + path.toStdString()), 1u) << path.toStdString();
+    }
+    EXPECT_EQ(pages, 63);
+    EXPECT_EQ(seen.size(), 63u);
+    EXPECT_EQ(previous, kFixedToday.addDays(-40));
+}
+
+TEST(SampleBazaarTest, DetailsPagesAgreeWithTheirListingEntryAndDateTheAdInGerman)
+{
+    const BazaarSelectors css;
+    ASSERT_TRUE(css.Complete());
+    std::map<std::string, std::string> postedByLink;
+    for (int page = 0; page < 3; ++page) {
+        const std::string address = std::string(kBase) + kBazaarAddresses[page];
+        const HtmlDocument doc(Rendered(QString::fromLatin1(kBazaarListings[page])));
+        for (const BazaarAd& ad : BazaarListingAds(css, doc, address))
+            postedByLink[ad.link] = ad.posted;
+    }
+    ASSERT_EQ(postedByLink.size(), 63u);
+
+    static const std::shared_ptr<const CssSelector> jsonLd =
+        Css(QStringLiteral("script[type=\"application/ld+json\"]"));
+    static const std::shared_ptr<const CssSelector> footer = Css(QStringLiteral("footer.site-footer"));
+    std::map<std::string, int> wordings; // "Heute", "Gestern", "dd.MM.yyyy"
+    for (const auto& [link, posted] : postedByLink) {
+        SCOPED_TRACE(link);
+        const QString file =
+            ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(link.substr(kBase.size())), {});
+        const HtmlDocument doc(Rendered(QDir(DefaultSamplesRoot()).relativeFilePath(file)));
+        EXPECT_TRUE(doc.Matches(*css.detailsReady));
+        EXPECT_FALSE(doc.Matches(*css.listingReady));
+        for (const BazaarSelectors::Field& field : css.fields)
+            EXPECT_FALSE(css.Text(doc, field.caption).empty()) << field.caption;
+
+        // The date as a person reads it, its machine form and the JSON-LD
+        // block tell the same day as the listing.
+        const HtmlElement date = doc.First(*css.date);
+        EXPECT_EQ(date.Attribute("datetime").value_or(""), posted);
+        const QDate read = ReadGermanDate(date.Text(), kFixedToday);
+        EXPECT_EQ(read.toString(Qt::ISODate).toStdString(), posted) << date.Text();
+        ++wordings[date.Text() == "Heute" || date.Text() == "Gestern" ? date.Text() : "dd.MM.yyyy"];
+        const QJsonObject data = QJsonDocument::fromJson(QByteArray::fromStdString(doc.First(*jsonLd).Text())).object();
+        EXPECT_EQ(data.value(QStringLiteral("datePosted")).toString().toStdString(), posted);
+        EXPECT_EQ(data.value(QStringLiteral("url")).toString().toStdString(), link);
+
+        // The site's own service address is on every page, but outside the
+        // parts the contacts are taken from.
+        EXPECT_NE(doc.First(*footer).Text().find("service@bazaar.example"), std::string::npos);
+        for (const auto& contacts : css.contacts)
+            for (const HtmlElement& e : doc.Select(*contacts))
+                EXPECT_EQ(e.Text().find("bazaar.example"), std::string::npos);
+    }
+    EXPECT_EQ(wordings["Heute"], 4);
+    EXPECT_EQ(wordings["Gestern"], 4);
+    EXPECT_EQ(wordings["dd.MM.yyyy"], 55);
+}
+
+// What a person reads in chosen ads: inline markup, character references,
+// a <style> block and line breaks inside the description.
+TEST(SampleBazaarTest, ChosenAdsReadAsAPersonReadsThem)
+{
+    const BazaarSelectors css;
+    ASSERT_TRUE(css.Complete());
+    const struct {
+        const char* file;
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"sofa-drei-sitze-hocker-58310001", "Headline", "Sofa drei Sitze & Hocker"},
+        {"sofa-drei-sitze-hocker-58310001", "Description",
+         "Gut erhaltenes Sofa mit drei Sitzen und passendem Hocker. Bezug: grauer Stoff, waschbar. "
+         "Ma\xC3\x9F"
+         "e: 210 \xC3\x97 90 cm Nur Abholung. Anrufe bitte unter +49 30 1234567 ab 18 Uhr."},
+        {"sofa-drei-sitze-hocker-58310001", "Location", "10115 Berlin - Mitte"},
+        {"sofa-drei-sitze-hocker-58310001", "Category",
+         "M\xC3\xB6"
+         "bel > Sofas"},
+        {"salzlampe-58310063", "Category",
+         "M\xC3\xB6"
+         "bel > Lampen"},
+        {"esstisch-eiche-massiv-58310002", "Description",
+         "Esstisch aus massiver Eiche, 180 \xC3\x97 90 cm, ge\xC3\xB6lt. Fragen gern per E-Mail an anna.k@example.de."},
+        {"boxspringbett-180-x-200-58310005", "Date Posted", "Gestern"},
+        {"salzlampe-58310063", "Date Posted", "04.02.2011"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.caption);
+        const HtmlDocument doc(
+            Rendered(QStringLiteral("bazaar/anzeige/") + QLatin1String(c.file) + QStringLiteral(".html")));
+        EXPECT_EQ(css.Text(doc, c.caption), c.text);
+    }
+}
 
 // ---- whole harvests over the loopback server ------------------------------
 

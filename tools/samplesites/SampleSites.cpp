@@ -56,6 +56,15 @@ QString RenderDate(QDate date, const QString& format, QDate today)
                                                "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
         return QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(months[date.month() - 1]);
     }
+    if (format == QLatin1String("de")) {
+        // German sites of today write the two most recent days as words,
+        // older ones as a numeric date.
+        if (date == today)
+            return QStringLiteral("Heute");
+        if (date == today.addDays(-1))
+            return QStringLiteral("Gestern");
+        return QLocale::c().toString(date, QStringLiteral("dd.MM.yyyy"));
+    }
     return QLocale::c().toString(date, format);
 }
 

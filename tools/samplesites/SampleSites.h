@@ -1,12 +1,14 @@
 #pragma once
-// The sample sites: pages of the four classified-ad sites kept under
-// samples/, served on loopback with their placeholders filled in.
+// The sample sites: pages of the classified-ad sites kept under samples/,
+// served on loopback with their placeholders filled in.
 //
 // Placeholders in the sample files:
 //   {{BASE}}          the server's own address, "http://127.0.0.1:<port>"
 //   {{DATE-N:FORMAT}} the day N days before today, written with the QDate
 //                     format FORMAT in English (C locale) names, or with
-//                     FORMAT "kijiji": "oggi", "ieri", else "12 Marzo".
+//                     FORMAT "kijiji": "oggi", "ieri", else "12 Marzo",
+//                     or with FORMAT "de": "Heute", "Gestern", else
+//                     "12.03.2011".
 
 #include "LoopbackHttpServer.h"
 
