@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libgl-dev libglx-dev libopengl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libphonenumber-dev
   xvfb xauth fonts-dejavu-core
   tinyproxy
   libmodest-dev

@@ -455,4 +455,220 @@ void SplitByString(std::string_view separator, std::string_view text, StringList
     list.emplace_back(text.substr(start));
 }
 
+// ---- text as a person reads it ---------------------------------------------
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+struct NamedReference {
+    std::string_view name;
+    char32_t code;
+};
+
+// The named references found in ad pages: markup's own, blanks and dashes,
+// currency, quotes, the accented letters of Italian, French and Spanish
+// text, and the ones that spell an address ("&commat;", "&period;").
+constexpr NamedReference kNamedReferences[] = {
+    {"amp", '&'},     {"lt", '<'},      {"gt", '>'},       {"quot", '"'},     {"apos", '\''},    {"nbsp", ' '},
+    {"ensp", ' '},    {"emsp", ' '},    {"thinsp", ' '},   {"commat", '@'},   {"period", '.'},   {"comma", ','},
+    {"colon", ':'},   {"lpar", '('},    {"rpar", ')'},     {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026},
+    {"bull", 0x2022}, {"middot", 0xB7}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
+    {"laquo", 0xAB},  {"raquo", 0xBB},  {"euro", 0x20AC},  {"pound", 0xA3},   {"yen", 0xA5},     {"cent", 0xA2},
+    {"copy", 0xA9},   {"reg", 0xAE},    {"trade", 0x2122}, {"deg", 0xB0},     {"sup2", 0xB2},    {"sup3", 0xB3},
+    {"frac12", 0xBD}, {"frac14", 0xBC}, {"times", 0xD7},   {"sect", 0xA7},    {"agrave", 0xE0},  {"aacute", 0xE1},
+    {"acirc", 0xE2},  {"auml", 0xE4},   {"egrave", 0xE8},  {"eacute", 0xE9},  {"ecirc", 0xEA},   {"euml", 0xEB},
+    {"igrave", 0xEC}, {"iacute", 0xED}, {"icirc", 0xEE},   {"iuml", 0xEF},    {"ograve", 0xF2},  {"oacute", 0xF3},
+    {"ocirc", 0xF4},  {"ouml", 0xF6},   {"ugrave", 0xF9},  {"uacute", 0xFA},  {"ucirc", 0xFB},   {"uuml", 0xFC},
+    {"ccedil", 0xE7}, {"ntilde", 0xF1}, {"szlig", 0xDF},   {"Agrave", 0xC0},  {"Aacute", 0xC1},  {"Auml", 0xC4},
+    {"Egrave", 0xC8}, {"Eacute", 0xC9}, {"Igrave", 0xCC},  {"Ograve", 0xD2},  {"Oacute", 0xD3},  {"Ouml", 0xD6},
+    {"Ugrave", 0xD9}, {"Uuml", 0xDC},   {"Ccedil", 0xC7},  {"Ntilde", 0xD1},  {"iexcl", 0xA1},   {"iquest", 0xBF},
+    {"ordf", 0xAA},   {"ordm", 0xBA},
+};
+
+bool IsAsciiAlnum(unsigned char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The character of the reference at text[i] ('&'), with its length; 0 when
+// there is none.
+char32_t ReferenceAt(std::string_view text, std::size_t i, std::size_t& length)
+{
+    constexpr std::size_t kLongestReference = 12; // "&#x0010FFFF;" and every name above
+    const std::size_t semicolon = text.find(';', i + 1);
+    if (semicolon == std::string_view::npos || semicolon - i > kLongestReference || semicolon == i + 1)
+        return 0;
+    const std::string_view body = text.substr(i + 1, semicolon - i - 1);
+    length = semicolon - i + 1;
+    if (body[0] != '#') {
+        for (const NamedReference& ref : kNamedReferences)
+            if (ref.name == body)
+                return ref.code;
+        return 0;
+    }
+    const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return 0;
+    std::uint32_t code = 0;
+    for (const char c : digits) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        std::uint32_t value = 0;
+        if (IsDigit(u))
+            value = u - '0';
+        else if (hex && u >= 'a' && u <= 'f')
+            value = u - 'a' + 10;
+        else if (hex && u >= 'A' && u <= 'F')
+            value = u - 'A' + 10;
+        else
+            return 0;
+        code = code * (hex ? 16 : 10) + value;
+        if (code > 0x10FFFF)
+            return 0;
+    }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return code;
+}
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Elements that break a line (or a block) where they start or end: words on
+// either side of them are separate words.
+bool BreaksWords(std::string_view name)
+{
+    static constexpr std::string_view kBreaking[] = {
+        "address", "article",  "aside",      "blockquote", "br",      "caption", "center", "dd",    "div",  "dl",
+        "dt",      "fieldset", "figcaption", "figure",     "footer",  "form",    "h1",     "h2",    "h3",   "h4",
+        "h5",      "h6",       "header",     "hr",         "img",     "input",   "legend", "li",    "main", "nav",
+        "ol",      "option",   "p",          "pre",        "section", "select",  "table",  "tbody", "td",   "textarea",
+        "tfoot",   "th",       "thead",      "title",      "tr",      "ul"};
+    for (const std::string_view breaking : kBreaking)
+        if (breaking == name)
+            return true;
+    return false;
+}
+
+// Where the content of a script or style element ends: at its end tag's
+// '>' (the whole rest of the text when it has none).
+std::size_t SkipRawContent(std::string_view text, std::size_t from, std::string_view name)
+{
+    const std::string endTag = "</" + std::string(name);
+    const std::size_t end = detail::FindAsciiNoCase(text.substr(from), endTag);
+    if (end == std::string_view::npos)
+        return text.size();
+    const std::size_t close = text.find('>', from + end);
+    return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+} // namespace
+
+std::string DecodeCharacterReferences(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+        std::size_t length = 0;
+        const char32_t code = ReferenceAt(text, i, length);
+        if (code == 0)
+            continue;
+        out.append(text.substr(start, i - start));
+        AppendUtf8(out, code);
+        start = i + length;
+        i = start - 1;
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+std::string ReadableText(std::string_view markup)
+{
+    // First the text without its tags, a break kept as a blank; then the
+    // references decoded (a decoded "&lt;" is text, never a tag); last every
+    // run of blanks made one space.
+    std::string text;
+    text.reserve(markup.size());
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        const char c = markup[i];
+        if (c != '<') {
+            text.push_back(c);
+            ++i;
+            continue;
+        }
+        const std::string_view rest = markup.substr(i);
+        if (rest.substr(0, 4) == "<!--") {
+            const std::size_t end = markup.find("-->", i + 4);
+            i = end == std::string_view::npos ? markup.size() : end + 3;
+            text.push_back(' ');
+            continue;
+        }
+        const unsigned char next = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
+        const bool closing = next == '/';
+        const bool startsTag = IsAsciiAlnum(next) || closing || next == '!' || next == '?';
+        if (!startsTag) {
+            text.push_back(c);
+            ++i;
+            continue;
+        }
+        const std::size_t close = markup.find('>', i + 1);
+        if (close == std::string_view::npos)
+            break; // a tag cut off at the end of the text
+        std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < close && IsAsciiAlnum(static_cast<unsigned char>(markup[nameEnd])))
+            ++nameEnd;
+        const std::string name = AsciiLower(markup.substr(nameStart, nameEnd - nameStart));
+        i = close + 1;
+        if (!closing && (name == "script" || name == "style")) {
+            i = SkipRawContent(markup, i, name);
+            text.push_back(' ');
+            continue;
+        }
+        if (BreaksWords(name))
+            text.push_back(' ');
+    }
+    const std::string decoded = DecodeCharacterReferences(text);
+    std::string out;
+    out.reserve(decoded.size());
+    bool blank = false;
+    for (std::size_t k = 0; k < decoded.size(); ++k) {
+        const char b = decoded[k];
+        // U+00A0 (no-break space) as the blank it shows.
+        const bool noBreakSpace = b == '\xC2' && k + 1 < decoded.size() && decoded[k + 1] == '\xA0';
+        if (IsBlankByte(b) || noBreakSpace) {
+            blank = true;
+            k += noBreakSpace ? 1 : 0;
+            continue;
+        }
+        if (blank && !out.empty())
+            out.push_back(' ');
+        blank = false;
+        out.push_back(b);
+    }
+    return out;
+}
+
 } // namespace tessaly

@@ -34,8 +34,25 @@ std::string ExtractBetween(TextCursor& source, std::string_view startMarker, std
 std::string ExtractBetween(std::string& source, std::string_view startMarker, std::string_view endMarker);
 
 std::string StripTags(std::string_view text);
+// The page text of the harvest's first releases: tags dropped, a blank right
+// before a tag or another blank dropped too (so "x <b>y</b>" reads "xy"),
+// five named references decoded. Kept as it is for the extraction without
+// clean-up; ReadableText is the text as a person reads it.
 std::string HtmlToText(std::string_view markup);
 std::string DecodeNumericEntities(std::string_view text);
+
+// Character references as a browser reads them, to UTF-8: decimal and
+// hexadecimal ones ("&#64;", "&#x40;") and the named ones pages use ("&amp;",
+// "&euro;", "&egrave;", "&nbsp;" as a plain blank). A reference that is not
+// one (unknown name, no ';', a code that is no character) stays as written.
+std::string DecodeCharacterReferences(std::string_view text);
+// Markup as a person reads it, on one line: tags gone, the content of
+// scripts, styles and comments gone, character references decoded, every
+// run of blanks (and a break such as <br>, <p> or <div>) one space between
+// words, none at the ends. Inline tags join what they touch ("<b>H</b>i"
+// reads "Hi"); a space before or after a tag is kept ("Divano <b>tre</b>"
+// reads "Divano tre"). A '<' that starts no tag is text.
+std::string ReadableText(std::string_view markup);
 std::string CleanWhitespace(std::string_view text);
 // Every '"' becomes U+00A8 (bytes C2 A8), then trimmed.
 std::string SanitizeCsvField(std::string_view text);
