@@ -185,6 +185,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "cr\xC3\xA8me"}),
     [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
+// ---- ReadableText --------------------------------------------------------------
+
+class ReadableTextCases : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ReadableTextCases, ReadsAsAPerson)
+{
+    EXPECT_EQ(ReadableText(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toolkit, ReadableTextCases,
+    ::testing::Values(TextCase{"Empty", "", ""},
+                      TextCase{"SpaceBeforeATagKept", "Divano <b>tre posti</b> &amp; pouf", "Divano tre posti & pouf"},
+                      TextCase{"SpaceAfterATagKept", "<i>come</i> nuovo", "come nuovo"},
+                      TextCase{"InlineTagJoins", "<b>H</b>ello", "Hello"},
+                      TextCase{"LineBreakTagSeparates", "Line1<br>Line2<p>Line3</p>Line4", "Line1 Line2 Line3 Line4"},
+                      TextCase{"BlanksCollapse", "  a \t\r\n  b&nbsp;&nbsp;c\xC2\xA0 d  ", "a b c d"},
+                      TextCase{"ScriptsStylesCommentsGone",
+                               "a<script>var p = '555-0142';</script> b<style>p{}</style> c<!-- x@y.com --> d",
+                               "a b c d"},
+                      TextCase{"DecodedTagIsText", "&lt;b&gt; stays", "<b> stays"},
+                      TextCase{"AmpersandDecodedOnce", "&amp;lt;", "&lt;"},
+                      TextCase{"NumericReferences", "me&#64;example.com &#x33;&#x30;5", "me@example.com 305"},
+                      TextCase{"NamedAccents", "Citt&agrave; &euro; 150", "Citt\xC3\xA0 \xE2\x82\xAC 150"},
+                      TextCase{"UnknownReferenceStays", "&bogus; &#0; &#xD800; &", "&bogus; &#0; &#xD800; &"},
+                      TextCase{"LessThanThatStartsNoTag", "a < b and 3<4", "a < b and 3<4"},
+                      TextCase{"GreaterThanIsText", "a > b", "a > b"},
+                      TextCase{"UnclosedTagDropsRest", "abc <def ghi", "abc"},
+                      TextCase{"Utf8Untouched", "caf\xC3\xA9 <b>cr\xC3\xA8me</b>", "caf\xC3\xA9 cr\xC3\xA8me"}),
+    [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
+
 // ---- DecodeNumericEntities ---------------------------------------------------
 
 TEST(DecodeNumericEntities, Examples)

@@ -627,7 +627,8 @@ std::string ReadableText(std::string_view markup)
         }
         const unsigned char next = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
         const bool closing = next == '/';
-        const bool startsTag = IsAsciiAlnum(next) || closing || next == '!' || next == '?';
+        const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+        const bool startsTag = letter || closing || next == '!' || next == '?';
         if (!startsTag) {
             text.push_back(c);
             ++i;
