@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Writes the Bazaar sample site: three listing pages and one details page per ad.
 
 Bazaar stands for a classified site of today: HTML5, class names, relative
