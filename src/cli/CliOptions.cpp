@@ -97,6 +97,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QString sites = SiteKeys().join(QLatin1Char('|'));
     const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("The site: %1.").arg(sites),
                                   QStringLiteral("site"));
+    const QCommandLineOption siteFile(QStringLiteral("site-file"),
+                                      QStringLiteral("Harvest the site this site definition file describes "
+                                                     "(instead of --site)."),
+                                      QStringLiteral("file.json"));
+    const QCommandLineOption listSites(
+        QStringLiteral("list-sites"),
+        QStringLiteral("List the sites (key, name, home page, where it is defined) and exit."));
     const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("The first listing page to harvest."),
                                  QStringLiteral("listing-url"));
     const QCommandLineOption interval(
@@ -132,8 +139,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
-    parser.addOptions({site, url, interval, everyAd, output, format, resume, maxPages, pageTimeout, proxy, proxyUser,
-                       quiet, help, version});
+    parser.addOptions({site, siteFile, listSites, url, interval, everyAd, output, format, resume, maxPages, pageTimeout,
+                       proxy, proxyUser, quiet, help, version});
 
     if (!parser.parse(arguments))
         return Bad(parser.errorText());
@@ -145,7 +152,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         // does not exist yet.
         QString text = parser.helpText();
         text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL [options]"));
+                     QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL [options]\n"
+                                    "       tessaly-harvest --site-file FILE.json --url LISTING_URL [options]\n"
+                                    "       tessaly-harvest --list-sites"));
         result.text = text + QString::fromLatin1(kEpilogue);
         return result;
     }
@@ -156,20 +165,32 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return Bad(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(listSites)) {
+        result.action = CommandLine::ListSites;
+        return result;
+    }
 
     // An option given twice is a slip in a script; refuse rather than guess.
     for (const QCommandLineOption* option :
-         {&site, &url, &interval, &output, &format, &maxPages, &pageTimeout, &proxy, &proxyUser}) {
+         {&site, &siteFile, &url, &interval, &output, &format, &maxPages, &pageTimeout, &proxy, &proxyUser}) {
         if (parser.values(*option).size() > 1)
             return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
     }
 
     HarvestOptions& o = result.options;
-    if (!parser.isSet(site))
-        return Bad(QStringLiteral("--site is missing (%1).").arg(sites));
-    o.siteKey = parser.value(site).toLower();
-    if (!SiteRegistry::ByKey(o.siteKey.toStdString()))
-        return Bad(QStringLiteral("Unknown site '%1' (%2).").arg(parser.value(site), sites));
+    if (parser.isSet(site) && parser.isSet(siteFile))
+        return Bad(QStringLiteral("--site and --site-file both name the site: give one."));
+    if (parser.isSet(siteFile)) {
+        o.siteFile = parser.value(siteFile);
+        if (o.siteFile.isEmpty())
+            return Bad(QStringLiteral("--site-file needs a site definition file."));
+    } else {
+        if (!parser.isSet(site))
+            return Bad(QStringLiteral("--site is missing (%1).").arg(sites));
+        o.siteKey = parser.value(site).toLower();
+        if (!SiteRegistry::ByKey(o.siteKey.toStdString()))
+            return Bad(QStringLiteral("Unknown site '%1' (%2).").arg(parser.value(site), sites));
+    }
 
     o.url = parser.value(url).trimmed();
     if (o.url.isEmpty())

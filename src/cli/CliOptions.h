@@ -34,7 +34,8 @@ bool ParseInterval(const QString& text, IntervalOption& option);
 enum class OutputFormat { Csv, JsonLines };
 
 struct HarvestOptions {
-    QString siteKey; // a registered site's key
+    QString siteKey;  // a registered site's key (empty with siteFile)
+    QString siteFile; // --site-file: a site definition file to harvest
     QString url;
     IntervalOption interval;
     bool everyAd = false;
@@ -52,7 +53,7 @@ struct HarvestOptions {
 };
 
 struct CommandLine {
-    enum Action { Run, ShowHelp, ShowVersion, BadUsage };
+    enum Action { Run, ShowHelp, ShowVersion, ListSites, BadUsage };
     Action action = BadUsage;
     HarvestOptions options;
     // ShowHelp/ShowVersion: the text to print; BadUsage: what is wrong.
@@ -60,7 +61,8 @@ struct CommandLine {
 };
 
 // Reads the arguments (the program name first, as in argv). Nothing is
-// checked beyond the arguments themselves: no file is touched.
+// checked beyond the arguments themselves and the site registry's keys (the
+// caller loads the site definitions first): no file is touched.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 } // namespace tessaly::cli

@@ -10,6 +10,8 @@
 #include "cli/Progress.h"
 #include "cli/SignalWatcher.h"
 #include "core/settings/SettingsStore.h"
+#include "core/sites/DefinedSite.h"
+#include "core/sites/SiteRegistry.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,6 +39,21 @@ int UsageError(const QString& message)
     PrintTo(stderr,
             QStringLiteral("tessaly-harvest: %1\nTry 'tessaly-harvest --help' for more information.\n").arg(message));
     return kExitUsage;
+}
+
+// One line per site: key, name, home page and where it is defined, parted
+// by tabs.
+QString SiteListText()
+{
+    QString text;
+    for (const SiteAdapter* site : SiteRegistry::All()) {
+        const auto* defined = dynamic_cast<const DefinedSite*>(site);
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(QString::fromUtf8(site->Key()), QString::fromUtf8(site->Name()),
+                         QString::fromStdString(site->HomeAddress()),
+                         defined ? QString::fromStdString(defined->Definition().file) : QStringLiteral("built-in"));
+    }
+    return text;
 }
 
 int Failure(const QString& message)
@@ -136,13 +153,26 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCoreApplication::setApplicationName(QStringLiteral("tessaly-harvest"));
 
-    // Usage, help and version need neither a display nor any file.
-    const CommandLine commandLine = ParseCommandLine(arguments);
+    // The sites defined as data are sites --site names. A refused file is
+    // told and the others load: it matters only to a run of its site.
+    for (const DefinitionProblem& problem : SiteRegistry::LoadDefinitions(SiteRegistry::DefinitionFolders()))
+        PrintTo(stderr, QStringLiteral("tessaly-harvest: %1\n").arg(QString::fromStdString(problem.Message())));
+
+    // Usage, help, version and the site list need no display.
+    CommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.action) {
     case CommandLine::ShowHelp: PrintTo(stdout, commandLine.text); return kExitCompleted;
     case CommandLine::ShowVersion: PrintTo(stdout, commandLine.text); return kExitCompleted;
+    case CommandLine::ListSites: PrintTo(stdout, SiteListText()); return kExitCompleted;
     case CommandLine::BadUsage: return UsageError(commandLine.text);
     case CommandLine::Run: break;
+    }
+    if (!commandLine.options.siteFile.isEmpty()) {
+        DefinitionProblem problem;
+        const DefinedSite* site = SiteRegistry::AddDefinitionFile(commandLine.options.siteFile.toStdString(), &problem);
+        if (!site)
+            return UsageError(QString::fromStdString(problem.Message()));
+        commandLine.options.siteKey = QString::fromUtf8(site->Key());
     }
     const HarvestOptions& options = commandLine.options;
 

@@ -1,8 +1,12 @@
 // Golden files per site: every page under tests/sites/data/<site key>/ goes
 // through that site's adapter, and the result is compared with the expected
-// file next to the page. See tests/sites/data/README.md for the layout and
-// for regenerating the expected files.
+// file next to the page. The sites defined as data that come with Tessaly
+// take part like the built-in ones (their expected files are compared as
+// JSON, as tessaly-extract --check compares them). See
+// tests/sites/data/README.md for the layout and for regenerating the
+// expected files.
 #include "core/intake/LeadRecord.h"
+#include "core/sites/DefinitionCheck.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "TestClock.h"
@@ -55,9 +59,22 @@ void PrintTo(const GoldenCase& c, std::ostream* os)
     *os << c.input.toStdString();
 }
 
+// The shipped definitions, loaded once before the first case is found.
+void LoadShippedDefinitions()
+{
+    static const bool loaded = [] {
+        const std::vector<DefinitionProblem> problems = SiteRegistry::LoadDefinitions({TESSALY_SHIPPED_SITES_DIR});
+        for (const DefinitionProblem& problem : problems)
+            ADD_FAILURE() << problem.Message();
+        return true;
+    }();
+    (void)loaded;
+}
+
 // Every page of the data folder: <key>/listing/*.html and <key>/details/*.html.
 std::vector<GoldenCase> FindGoldenCases()
 {
+    LoadShippedDefinitions();
     std::vector<GoldenCase> cases;
     const QStringList sites = QDir(kDataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& site : sites) {
@@ -174,13 +191,16 @@ TEST_P(SitesGoldenTest, ParseMatchesTheExpectedFile)
     const std::string input = ReadFile(c.input, &read);
     ASSERT_TRUE(read) << c.input.toStdString();
     std::string actual;
+    const auto* defined = dynamic_cast<const DefinedSite*>(site);
     if (c.listing) {
         std::string address, page;
         ASSERT_TRUE(SplitListingInput(input, address, page)) << c.input.toStdString() << " does not begin with \""
                                                              << kAddressLineStart << "<url>" << kAddressLineEnd << "\"";
-        actual = ListingOutput(*site, address, page);
+        actual = defined ? QJsonDocument(ListingResult(*defined, page, address)).toJson().toStdString()
+                         : ListingOutput(*site, address, page);
     } else {
-        actual = DetailsOutput(*site, input);
+        actual = defined ? QJsonDocument(DetailsResult(*site, input, TestClock().Today())).toJson().toStdString()
+                         : DetailsOutput(*site, input);
     }
 
     if (Regenerating()) {
@@ -195,6 +215,15 @@ TEST_P(SitesGoldenTest, ParseMatchesTheExpectedFile)
     ASSERT_TRUE(found) << "no expected file " << c.expected.toStdString()
                        << "\nrun build/bin/test_sites_golden --regenerate and review the new file; actual output:\n"
                        << actual;
+    if (defined) {
+        // Compared as JSON: key order and layout are the writer's.
+        const QJsonDocument expectedJson = QJsonDocument::fromJson(QByteArray::fromStdString(expected));
+        ASSERT_TRUE(expectedJson.isObject()) << c.expected.toStdString() << " is no JSON object";
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(actual)).object(), expectedJson.object())
+            << "for " << c.input.toStdString() << "\nactual output:\n"
+            << actual;
+        return;
+    }
     EXPECT_EQ(actual, expected) << "for " << c.input.toStdString() << "\nactual output:\n" << actual;
 }
 
@@ -230,7 +259,8 @@ TEST(SitesGoldenCoverageTest, NoDetailsPageIsTakenForAChallengePage)
         const SiteAdapter* site = SiteRegistry::ByKey(c.siteKey);
         ASSERT_NE(site, nullptr) << c.siteKey;
         const std::string page = ReadFile(c.input);
-        EXPECT_FALSE(site->IsChallengePage(page + "<div class=\"g-recaptcha\"></div>")) << c.input.toStdString();
+        LeadRecord record;
+        EXPECT_TRUE(site->ReadDetails(page + "<div class=\"g-recaptcha\"></div>", record)) << c.input.toStdString();
     }
 }
 
@@ -244,13 +274,17 @@ TEST(SitesGoldenCoverageTest, TruncatedPagesNeverFail)
         ASSERT_NE(site, nullptr) << c.siteKey;
         const std::string page = ReadFile(c.input);
         SCOPED_TRACE(c.input.toStdString());
+        // A defined site parses the whole page as a browser does, which
+        // takes more than the built-in sites' scans: two hundred cuts.
+        const bool defined = dynamic_cast<const DefinedSite*>(site) != nullptr;
+        const std::size_t every = defined ? std::max<std::size_t>(1, page.size() / 200) : 1;
         if (c.listing) {
-            for (std::size_t cut = 0; cut <= page.size(); cut += 7) {
+            for (std::size_t cut = 0; cut <= page.size(); cut += defined ? every : 7) {
                 ASSERT_NO_THROW(site->ListingLinks(page.substr(cut))) << cut;
                 ASSERT_NO_THROW(site->FindNextPage(page.substr(cut), "http://h/a?b")) << cut;
             }
         } else {
-            for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+            for (std::size_t cut = 0; cut <= page.size(); cut += every) {
                 LeadRecord r;
                 ASSERT_NO_THROW(site->ParseDetailsPage(page.substr(0, cut), r)) << cut;
                 // Cutting at the very front leaves nothing to read.

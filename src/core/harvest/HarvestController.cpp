@@ -28,10 +28,10 @@ bool IsAbsoluteWebLink(const std::string& link)
 // What two listing pages share when one repeats the other under another
 // address (a site that serves its last page for any page number past it):
 // their ads. A page without ads is compared by its whole text.
-QByteArray ListingPageDigest(const SiteAdapter* site, const std::string& pageText)
+QByteArray ListingPageDigest(const SiteAdapter* site, const std::string& pageText, const std::string& address)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const std::vector<std::string> links = site ? site->ListingLinks(pageText) : std::vector<std::string>();
+    const std::vector<std::string> links = site ? site->ListingLinks(pageText, address) : std::vector<std::string>();
     if (links.empty()) {
         hash.addData(QByteArrayView("text:"));
         hash.addData(QByteArrayView(pageText.data(), qsizetype(pageText.size())));
@@ -218,7 +218,9 @@ void HarvestController::Tick()
     if (Stopped())
         return;
     host_.SetMainStatus(QString());
-    const std::string page = browser_.ReadPageHtml();
+    const SiteAdapter* readFor = host_.Site();
+    const std::string page =
+        readFor && readFor->ReadsLiveDocument() ? browser_.ReadDocument() : browser_.ReadPageHtml();
     // The read waits for the page's script engine, pumping events: a Stop
     // pressed meanwhile ends the tick here, and the timer stays off.
     if (Stopped())
@@ -356,8 +358,9 @@ bool HarvestController::IsPageComplete(const std::string& pageText)
 
 bool HarvestController::RecordListingPage(const std::string& pageText)
 {
-    const QString address = ListingPageKey(host_.AddressText());
-    const QByteArray digest = ListingPageDigest(host_.Site(), pageText);
+    const std::string shownAt = host_.AddressText();
+    const QString address = ListingPageKey(shownAt);
+    const QByteArray digest = ListingPageDigest(host_.Site(), pageText, shownAt);
     if ((!address.isEmpty() && session_.HarvestedPages.contains(address)) ||
         session_.HarvestedContents.contains(digest))
         return false;

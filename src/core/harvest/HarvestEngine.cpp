@@ -182,15 +182,16 @@ void HarvestEngine::RunCompleted()
 void HarvestEngine::WalkListingPage(const SiteAdapter& site, const std::string& pageText)
 {
     UpdateState(); // a resumed run is running again
-    const QString address = QString::fromStdString(AddressText());
+    const std::string shownAt = AddressText();
+    const QString address = QString::fromStdString(shownAt);
     emit listingPageStarted(address);
     ++counts_.listingPages;
     SiteContext context{session_, *this, *intake_, *this};
     context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
     context.skipAd = skipAd_;
     context.profile = profile_;
-    site.RunListing(context, pageText);
-    emit listingPageHarvested(address, int(site.ListingLinks(pageText).size()));
+    site.RunListing(context, pageText, shownAt);
+    emit listingPageHarvested(address, int(site.ListingLinks(pageText, shownAt).size()));
     // Ends the run as intake does when it meets an older ad: the controller
     // finds the running flag clear and completes the run.
     if (pageLimit_ > 0 && counts_.listingPages >= pageLimit_ && session_.Running && !session_.Block)

@@ -15,6 +15,10 @@ public:
     // The current document's body markup in the classic serialisation;
     // empty when there is none.
     virtual std::string ReadPageHtml() = 0;
+    // The current document's whole markup as the browser serialises it
+    // (the live document, scripts' changes included); empty when there is
+    // none. Fakes that hand out pages as they are may keep the default.
+    virtual std::string ReadDocument() { return ReadPageHtml(); }
     virtual void Navigate(const std::string& url) = 0;
     virtual void StopLoading() = 0;
     // Shows about:blank and waits (pumping events) until it is complete.

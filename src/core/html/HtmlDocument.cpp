@@ -284,12 +284,11 @@ HtmlDocument::~HtmlDocument()
     myhtml_tree_destroy(tree_);
 }
 
-std::vector<HtmlElement> HtmlDocument::Find(const CssSelector& selector) const
+std::vector<HtmlElement> HtmlDocument::Find(myhtml_tree_node_t* scope, const CssSelector& selector) const
 {
     std::vector<HtmlElement> found;
     html_detail::Engine& engine = html_detail::TheEngine();
     std::lock_guard<std::mutex> hold(engine.lock);
-    myhtml_tree_node_t* scope = myhtml_tree_get_document(tree_);
     myhtml_collection_t* collection = nullptr;
     modest_finder_by_selectors_list(engine.finder, scope, selector.Compiled(), &collection);
     if (collection) {
@@ -303,11 +302,27 @@ std::vector<HtmlElement> HtmlDocument::Find(const CssSelector& selector) const
 
 std::vector<HtmlElement> HtmlDocument::Select(const CssSelector& selector) const
 {
-    std::vector<HtmlElement> found = Find(selector);
-    if (!selector.IsList() || found.size() < 2)
-        return found;
-    // A list is matched selector by selector: put the matches in page
-    // order, each once.
+    std::vector<HtmlElement> found = Find(myhtml_tree_get_document(tree_), selector);
+    // A list is matched selector by selector.
+    if (selector.IsList())
+        SortIntoPageOrder(found);
+    return found;
+}
+
+std::vector<HtmlElement> HtmlDocument::SelectIn(const HtmlElement& scope, const CssSelector& selector) const
+{
+    if (scope.IsNull())
+        return {};
+    std::vector<HtmlElement> found = Find(scope.Node(), selector);
+    if (selector.IsList())
+        SortIntoPageOrder(found);
+    return found;
+}
+
+void HtmlDocument::SortIntoPageOrder(std::vector<HtmlElement>& found) const
+{
+    if (found.size() < 2)
+        return;
     std::unordered_map<myhtml_tree_node_t*, std::size_t> order;
     std::size_t index = 0;
     myhtml_tree_node_t* root = myhtml_tree_get_document(tree_);
@@ -331,7 +346,6 @@ std::vector<HtmlElement> HtmlDocument::Select(const CssSelector& selector) const
     std::sort(found.begin(), found.end(),
               [&order](const HtmlElement& a, const HtmlElement& b) { return order[a.Node()] < order[b.Node()]; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
 }
 
 HtmlElement HtmlDocument::First(const CssSelector& selector) const

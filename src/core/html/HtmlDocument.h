@@ -61,12 +61,16 @@ public:
     // The first match in page order; a null element when none.
     HtmlElement First(const CssSelector& selector) const;
     bool Matches(const CssSelector& selector) const { return !First(selector).IsNull(); }
+    // The matches inside scope (scope itself included when it matches), in
+    // page order, each once.
+    std::vector<HtmlElement> SelectIn(const HtmlElement& scope, const CssSelector& selector) const;
 
     // The href of the page's <base> element, when it has one.
     std::string BaseHref() const;
 
 private:
-    std::vector<HtmlElement> Find(const CssSelector& selector) const;
+    std::vector<HtmlElement> Find(myhtml_tree_node* scope, const CssSelector& selector) const;
+    void SortIntoPageOrder(std::vector<HtmlElement>& found) const;
 
     myhtml_tree* tree_ = nullptr;
 };

@@ -23,12 +23,23 @@ bool SiteAdapter::IsListingPageComplete(const std::string& page) const
     return page.find(m.first) != std::string::npos && page.find(m.second) != std::string::npos;
 }
 
-std::vector<std::string> SiteAdapter::ListingLinks(const std::string& page) const
+std::string SiteAdapter::HomeAddress() const
 {
-    return CollectListingLinks(*WalkListing(page));
+    const std::string entry = HomeEntry();
+    return Trim(entry.substr(0, entry.find('(')));
 }
 
-void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page) const
+std::unique_ptr<ListingWalker> SiteAdapter::WalkListingAt(const std::string& page, const std::string&) const
+{
+    return WalkListing(page);
+}
+
+std::vector<std::string> SiteAdapter::ListingLinks(const std::string& page, const std::string& address) const
+{
+    return CollectListingLinks(*WalkListingAt(page, address));
+}
+
+void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page, const std::string& address) const
 {
     struct WalkMarks {
         const WalkProfile& profile;
@@ -37,10 +48,10 @@ void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page) const
     } marks(ctx.profile);
     int firstAd = 0;
     if (ctx.session.ResumeAt) {
-        firstAd = ResumeIndex(page, ctx.session.ResumeAt->block);
+        firstAd = ResumeIndex(page, ctx.session.ResumeAt->block, address);
         ctx.session.ResumeAt.reset();
     }
-    RunListingLoop(ctx, *this, *WalkListing(page), firstAd);
+    RunListingLoop(ctx, *this, *WalkListingAt(page, address), firstAd);
 }
 
 std::optional<SiteBlock> SiteAdapter::FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const
@@ -54,10 +65,17 @@ std::optional<SiteBlock> SiteAdapter::FetchDetails(SiteContext& ctx, const std::
             return SiteBlock{url, 0, response.httpStatus, response.retryAfter};
         return std::nullopt;
     }
-    if (IsChallengePage(page))
+    if (!ReadDetails(page, record))
         return SiteBlock{url, 0, 0, ctx.fetcher.LastResponse().retryAfter};
-    ParseDetailsPage(page, record);
     return std::nullopt;
+}
+
+bool SiteAdapter::ReadDetails(const std::string& page, LeadRecord& record) const
+{
+    if (IsChallengePage(page))
+        return false;
+    ParseDetailsPage(page, record);
+    return true;
 }
 
 std::vector<const char*> SiteAdapter::ChallengeSigns() const
@@ -82,9 +100,9 @@ bool SiteAdapter::IsBlockingStatus(int httpStatus)
     return httpStatus == 403 || httpStatus == 429 || httpStatus == 503;
 }
 
-int SiteAdapter::ResumeIndex(const std::string& page, const SiteBlock& block) const
+int SiteAdapter::ResumeIndex(const std::string& page, const SiteBlock& block, const std::string& address) const
 {
-    const std::vector<std::string> links = ListingLinks(page);
+    const std::vector<std::string> links = ListingLinks(page, address);
     if (block.adIndex >= 0 && block.adIndex < int(links.size()) &&
         links[std::size_t(block.adIndex)] == block.detailsUrl)
         return block.adIndex;

@@ -8,7 +8,8 @@
 // parse, the next-page walk, the completeness test) are the non-virtual
 // members here, so an adapter supplies only what differs.
 //
-// The adapters are stateless; SiteRegistry owns one of each.
+// The adapters are stateless; SiteRegistry owns one of each built-in site
+// and one DefinedSite per site definition file.
 
 #include "core/intake/ISiteDates.h"
 #include "core/intake/LeadRecord.h"
@@ -46,20 +47,39 @@ public:
     virtual const char* Key() const = 0;
     // The site's name for people ("Craigslist").
     virtual const char* Name() const = 0;
-    // The site's entry in the window's site list, exactly as shown:
-    // "<home page address> (<region>)".
+    // The site's entry in the window's site list, exactly as shown: for
+    // the built-in sites "<home page address> (<region>)".
     virtual const char* HomeEntry() const = 0;
+    // Where the browser goes when the site is chosen: by default the
+    // address part of HomeEntry.
+    virtual std::string HomeAddress() const;
+    // The ISO 3166 country the site's phone numbers belong to ("US", "IT");
+    // empty when the site does not say.
+    virtual std::string Region() const { return {}; }
+
+    // Whether the listing pages are read as the browser's live document
+    // (IBrowser::ReadDocument, the whole page as the browser serialises it)
+    // instead of the classic serialisation of its body that the built-in
+    // sites' markers are written in.
+    virtual bool ReadsLiveDocument() const { return false; }
 
     virtual CompletenessMarkers Completeness() const = 0;
 
     // A walker over the ad links of one listing page (the browser's
     // serialisation), positioned before the first ad.
     virtual std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const = 0;
+    // The same for a page shown at `address`, which relative links resolve
+    // against; the built-in sites' walkers need no address.
+    virtual std::unique_ptr<ListingWalker> WalkListingAt(const std::string& page, const std::string& address) const;
 
     // Fills the record's seven details fields (all but the Details URL) from
     // a details page in memory. Never fails: missing markers leave fields
     // empty or cut short.
     virtual void ParseDetailsPage(const std::string& page, LeadRecord& record) const = 0;
+    // A fetched details page: false, the record left alone, when it is the
+    // page a site shows a client it takes for a robot (IsChallengePage);
+    // otherwise the page parsed into the record.
+    virtual bool ReadDetails(const std::string& page, LeadRecord& record) const;
 
     // The site's next-page rule for a listing page shown at address.
     virtual NextPageRule NextPage(const std::string& page, const std::string& address) const = 0;
@@ -74,18 +94,20 @@ public:
 
     // ---- steps every site shares ----------------------------------------
 
-    bool IsListingPageComplete(const std::string& page) const;
+    // By default: both completeness markers are in the page.
+    virtual bool IsListingPageComplete(const std::string& page) const;
 
     // The details URLs RunListing would fetch, in page order.
-    std::vector<std::string> ListingLinks(const std::string& page) const;
+    std::vector<std::string> ListingLinks(const std::string& page, const std::string& address = {}) const;
 
     // Walks the ads of one listing page: stop flag before each ad, details
     // fetch and parse, intake with this site's date reading. Returns when
     // the page ends, the stop flag is set, intake ends the run or the site
     // refuses an ad (the session's Block then says which). A run resumed on
     // this page (the session's ResumeAt, taken and cleared here) begins at
-    // the refused ad. Lets intake's ConversionError through.
-    void RunListing(SiteContext& ctx, const std::string& page) const;
+    // the refused ad. Lets intake's ConversionError through. `address` is
+    // where the browser shows the page.
+    void RunListing(SiteContext& ctx, const std::string& page, const std::string& address = {}) const;
 
     // Fetches one details page and parses it; leaves the record as it is
     // when the fetch fails. When the site refuses it (IsBlockingStatus, or a
@@ -103,10 +125,11 @@ public:
     // Where a resumed walk of `page` begins: the refused ad's index when
     // that link is still there, else the first place of the refused link on
     // the page (the list moved), else the same index.
-    int ResumeIndex(const std::string& page, const SiteBlock& block) const;
+    int ResumeIndex(const std::string& page, const SiteBlock& block, const std::string& address = {}) const;
 
-    // The next-page link of a listing page shown at address (see NextPage.h).
-    NextPageChoice FindNextPage(const std::string& page, const std::string& address) const;
+    // The next-page link of a listing page shown at address: by default the
+    // site's NextPage rule (see NextPage.h).
+    virtual NextPageChoice FindNextPage(const std::string& page, const std::string& address) const;
 };
 
 } // namespace tessaly

@@ -101,18 +101,27 @@ int BrowserView::GaugePercent(int progress, int maximum)
 
 std::string BrowserView::ReadPageHtml()
 {
+    return RewriteToClassicMarkup(RunScriptForText(QStringLiteral("document.body ? document.body.outerHTML : ''")));
+}
+
+std::string BrowserView::ReadDocument()
+{
+    return RunScriptForText(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"));
+}
+
+std::string BrowserView::RunScriptForText(const QString& script)
+{
     QEventLoop loop;
     bool done = false;
     QString html;
     QPointer<QEventLoop> guard(&loop);
-    page()->runJavaScript(QStringLiteral("document.body ? document.body.outerHTML : ''"),
-                          [&done, &html, guard](const QVariant& result) {
-                              if (!guard)
-                                  return;
-                              html = result.toString();
-                              done = true;
-                              guard->quit();
-                          });
+    page()->runJavaScript(script, [&done, &html, guard](const QVariant& result) {
+        if (!guard)
+            return;
+        html = result.toString();
+        done = true;
+        guard->quit();
+    });
     if (!done) {
         QTimer::singleShot(kReadPageTimeoutMs, &loop, &QEventLoop::quit);
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
@@ -120,7 +129,7 @@ std::string BrowserView::ReadPageHtml()
     }
     if (!done)
         return std::string();
-    return RewriteToClassicMarkup(html.toStdString());
+    return html.toStdString();
 }
 
 void BrowserView::Navigate(const std::string& url)

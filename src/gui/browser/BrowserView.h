@@ -34,6 +34,7 @@ public:
 
     // IBrowser
     std::string ReadPageHtml() override;
+    std::string ReadDocument() override;
     void Navigate(const std::string& url) override;
     void StopLoading() override;
     void BlankAndWait() override;
@@ -60,6 +61,10 @@ signals:
     void ProgressChange(int gaugeValue);
 
 private:
+    // Runs a script in the page and waits (pumping events, at most
+    // kReadPageTimeoutMs) for its text result; empty when none came.
+    std::string RunScriptForText(const QString& script);
+
     bool busy_ = false;
     LoadFailure loadFailure_;
     int loads_ = 0;

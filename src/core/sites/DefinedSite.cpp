@@ -1,0 +1,273 @@
+#include "core/sites/DefinedSite.h"
+
+#include "core/contacts/Contacts.h"
+#include "core/html/HtmlDocument.h"
+#include "core/sites/ListingLoop.h"
+#include "core/toolkit/MarkupHelpers.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include <unordered_set>
+
+namespace tessaly {
+
+namespace {
+
+// Hands out links found beforehand.
+class LinkListWalker : public ListingWalker {
+public:
+    explicit LinkListWalker(std::vector<std::string> links) : links_(std::move(links)) {}
+    bool HasMore() const override { return next_ < links_.size(); }
+    std::string Take() override { return links_[next_++]; }
+
+private:
+    std::vector<std::string> links_;
+    std::size_t next_ = 0;
+};
+
+std::string ValueOf(const HtmlElement& element, const FieldRule& rule)
+{
+    std::string value = rule.attr.empty() ? element.Text() : CollapseBlanks(element.Attribute(rule.attr).value_or(""));
+    if (rule.regex && !value.empty()) {
+        const QRegularExpressionMatch match = rule.regex->match(QString::fromStdString(value));
+        if (!match.hasMatch())
+            return {};
+        value = CollapseBlanks((match.lastCapturedIndex() >= 1 ? match.captured(1) : match.captured(0)).toStdString());
+    }
+    return value;
+}
+
+// The elements the contacts are looked for in.
+std::vector<HtmlElement> ContactElements(const HtmlDocument& page, const SiteDefinition& def)
+{
+    std::vector<HtmlElement> elements;
+    if (!def.details.contacts.empty()) {
+        for (const Selector& css : def.details.contacts)
+            for (const HtmlElement& e : page.Select(*css))
+                elements.push_back(e);
+        return elements;
+    }
+    for (DefinedField field : {DefinedField::Description, DefinedField::Headline}) {
+        const std::optional<FieldRule>& rule = def.Field(field);
+        if (!rule)
+            continue;
+        if (rule->all) {
+            for (const HtmlElement& e : page.Select(*rule->css))
+                elements.push_back(e);
+        } else if (const HtmlElement e = page.First(*rule->css); !e.IsNull()) {
+            elements.push_back(e);
+        }
+    }
+    return elements;
+}
+
+bool StartsWithWord(const QString& text, const QString& word)
+{
+    if (!text.startsWith(word, Qt::CaseInsensitive))
+        return false;
+    // "Heute, 14:32" starts with "heute"; "Heutelberg" does not.
+    return text.size() == word.size() || !text.at(word.size()).isLetter();
+}
+
+bool HasTimeFields(const QString& format)
+{
+    for (const QChar c : format)
+        if (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s') ||
+            c == QLatin1Char('a') || c == QLatin1Char('A') || c == QLatin1Char('z') || c == QLatin1Char('t'))
+            return true;
+    return false;
+}
+
+QDate ReadWithFormat(const QString& text, const QString& format, const QLocale& locale, QDate today)
+{
+    QDate date;
+    if (HasTimeFields(format))
+        date = locale.toDateTime(text, format).date();
+    else
+        date = locale.toDate(text, format);
+    if (!date.isValid())
+        return date;
+    const qsizetype years = format.count(QLatin1Char('y'));
+    if (years == 0) {
+        // No year written: the latest such day that is not after today.
+        date = QDate(today.year(), date.month(), date.day());
+        if (date.isValid() && date > today)
+            date = date.addYears(-1);
+    } else if (years == 2 && date.year() < 1970) {
+        date = date.addYears(100); // "24" is 2024, not 1924
+    }
+    return date;
+}
+
+} // namespace
+
+DefinedSite::DefinedSite(SiteDefinition definition) : def_(std::move(definition))
+{
+    // The site's own domain: its role mailboxes (abuse@, help@) are no
+    // poster's contact.
+    QString host = QUrl(QString::fromStdString(def_.home)).host().toLower();
+    if (host.startsWith(QLatin1String("www.")))
+        host = host.mid(4);
+    if (!host.isEmpty())
+        contactRules_.ownDomains.push_back(host.toStdString());
+}
+
+std::string ResolvePageLink(const HtmlDocument& page, const std::string& address, const std::string& link)
+{
+    const QString written = QString::fromStdString(Trim(link));
+    if (written.isEmpty() || written.startsWith(QLatin1Char('#')))
+        return {};
+    QUrl base(QString::fromStdString(Trim(address)));
+    const std::string baseHref = page.BaseHref();
+    if (!baseHref.empty())
+        base = base.resolved(QUrl(QString::fromStdString(Trim(baseHref))));
+    QUrl url = base.resolved(QUrl(written));
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    url.setFragment(QString());
+    return url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment).toStdString();
+}
+
+std::string FieldValue(const HtmlDocument& page, const FieldRule& rule)
+{
+    if (!rule.all) {
+        const HtmlElement first = page.First(*rule.css);
+        return first.IsNull() ? std::string() : ValueOf(first, rule);
+    }
+    std::string joined;
+    bool any = false;
+    for (const HtmlElement& element : page.Select(*rule.css)) {
+        const std::string value = ValueOf(element, rule);
+        if (value.empty())
+            continue;
+        if (any)
+            joined += rule.join;
+        joined += value;
+        any = true;
+    }
+    return joined;
+}
+
+bool DefinedSite::IsListingPageComplete(const std::string& page) const
+{
+    return HtmlDocument(page).Matches(*def_.listing.ready);
+}
+
+std::vector<std::string> DefinedSite::AdLinks(const HtmlDocument& page, const std::string& address) const
+{
+    std::vector<std::string> links;
+    std::unordered_set<std::string> seen;
+    for (const HtmlElement& ad : page.Select(*def_.listing.ads)) {
+        std::string link = ResolvePageLink(page, address, ad.LinkTarget());
+        if (!link.empty() && seen.insert(link).second)
+            links.push_back(std::move(link));
+    }
+    return links;
+}
+
+std::unique_ptr<ListingWalker> DefinedSite::WalkListingAt(const std::string& page, const std::string& address) const
+{
+    return std::make_unique<LinkListWalker>(AdLinks(HtmlDocument(page), address));
+}
+
+std::unique_ptr<ListingWalker> DefinedSite::WalkListing(const std::string& page) const
+{
+    return WalkListingAt(page, {});
+}
+
+NextPageChoice DefinedSite::FindNextPage(const std::string& page, const std::string& address) const
+{
+    NextPageChoice choice;
+    if (!def_.listing.next)
+        return choice;
+    const HtmlDocument document(page);
+    const HtmlElement next = document.First(*def_.listing.next);
+    if (next.IsNull())
+        return choice;
+    std::string link = ResolvePageLink(document, address, next.LinkTarget());
+    if (link.empty())
+        return choice;
+    choice.lastPage = false;
+    choice.link = std::move(link);
+    return choice;
+}
+
+NextPageRule DefinedSite::NextPage(const std::string&, const std::string& address) const
+{
+    NextPageRule rule;
+    rule.base = address;
+    return rule;
+}
+
+bool DefinedSite::ReadDetails(const std::string& page, LeadRecord& record) const
+{
+    const HtmlDocument document(page);
+    if (def_.details.ready) {
+        if (!document.Matches(*def_.details.ready))
+            return false;
+    } else if (!document.Matches(*def_.Field(DefinedField::Headline)->css) && IsChallengePage(page)) {
+        return false;
+    }
+    ReadFields(document, record);
+    return true;
+}
+
+void DefinedSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+{
+    ReadFields(HtmlDocument(page), record);
+}
+
+void DefinedSite::ReadFields(const HtmlDocument& page, LeadRecord& record) const
+{
+    std::string* targets[] = {&record.Category, &record.Location, &record.Headline, &record.Description,
+                              &record.DatePosted};
+    for (std::size_t i = 0; i < def_.details.fields.size(); ++i) {
+        const std::optional<FieldRule>& rule = def_.details.fields[i];
+        *targets[i] = rule ? FieldValue(page, *rule) : std::string();
+    }
+
+    // The contacts: the texts of their elements, and the addresses of the
+    // mailto: and tel: links in them.
+    // The contacts: the texts of their elements and the links in them (the
+    // text of a link often says only "Call" or "Write").
+    static const Selector links = CssSelector::Compile("a[href]");
+    ContactSources sources;
+    for (const HtmlElement& element : ContactElements(page, def_)) {
+        sources.texts.push_back(element.Text());
+        for (const HtmlElement& link : page.SelectIn(element, *links))
+            sources.links.push_back(link.LinkTarget());
+    }
+    const Contacts contacts = FindContacts(sources, def_.region, record.DetailsUrl, contactRules_);
+    record.Emails = contacts.emails;
+    record.Phones = contacts.phones;
+}
+
+QDate DefinedSite::ReadPostDate(const std::string& text, QDate today) const
+{
+    const QString written = QString::fromStdString(text).trimmed();
+    if (written.isEmpty())
+        throw ConversionError("no date");
+    for (const QString& word : def_.date.today)
+        if (StartsWithWord(written, word))
+            return today;
+    for (const QString& word : def_.date.yesterday)
+        if (StartsWithWord(written, word))
+            return today.addDays(-1);
+    if (def_.date.formats.isEmpty()) {
+        const QDate iso = QDate::fromString(written.left(10), Qt::ISODate);
+        if (iso.isValid())
+            return iso;
+    }
+    for (const QString& format : def_.date.formats) {
+        const QDate date = ReadWithFormat(written, format, def_.date.locale, today);
+        if (date.isValid())
+            return date;
+    }
+    throw ConversionError("'" + text + "' is not a date this site's definition reads");
+}
+
+} // namespace tessaly

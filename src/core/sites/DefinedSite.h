@@ -1,0 +1,71 @@
+#pragma once
+// A site described by a SiteDefinition: the listing pages are read from the
+// browser's live document, the details pages parsed as a browser parses
+// them, and every value taken with the definition's CSS selectors.
+
+#include "core/contacts/Contacts.h"
+#include "core/sites/SiteAdapter.h"
+#include "core/sites/SiteDefinition.h"
+
+namespace tessaly {
+
+class HtmlDocument;
+
+class DefinedSite : public SiteAdapter {
+public:
+    explicit DefinedSite(SiteDefinition definition);
+
+    const SiteDefinition& Definition() const { return def_; }
+
+    const char* Key() const override { return def_.key.c_str(); }
+    const char* Name() const override { return def_.name.c_str(); }
+    // The site list shows the name.
+    const char* HomeEntry() const override { return def_.name.c_str(); }
+    std::string HomeAddress() const override { return def_.home; }
+    std::string Region() const override { return def_.region; }
+    bool ReadsLiveDocument() const override { return true; }
+
+    // listing.ready matches.
+    bool IsListingPageComplete(const std::string& page) const override;
+    // The ads' links, resolved against the page (its <base>, else address),
+    // in page order, each once; links that are no web address are passed
+    // over.
+    std::unique_ptr<ListingWalker> WalkListingAt(const std::string& page, const std::string& address) const override;
+    std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
+    // listing.next's link, resolved as the ads' are; none: the last page.
+    NextPageChoice FindNextPage(const std::string& page, const std::string& address) const override;
+
+    // A page that details.ready does not match is a refusal. Without
+    // details.ready, a page on which the Headline is not found and that
+    // shows a challenge sign is one.
+    bool ReadDetails(const std::string& page, LeadRecord& record) const override;
+    void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
+
+    // The today and yesterday words, then each format with the locale's
+    // names; a text none reads throws ConversionError.
+    QDate ReadPostDate(const std::string& text, QDate today) const override;
+
+    // Not used by a defined site (its tests above replace them).
+    CompletenessMarkers Completeness() const override { return {"", ""}; }
+    NextPageRule NextPage(const std::string& page, const std::string& address) const override;
+    std::vector<const char*> DetailsMarkers() const override { return {}; }
+
+    // The links of a listing page as WalkListingAt takes them.
+    std::vector<std::string> AdLinks(const HtmlDocument& page, const std::string& address) const;
+    // The details fields of a parsed page.
+    void ReadFields(const HtmlDocument& page, LeadRecord& record) const;
+
+private:
+    SiteDefinition def_;
+    ContactRules contactRules_;
+};
+
+// One field's value on a parsed page (see FieldRule).
+std::string FieldValue(const HtmlDocument& page, const FieldRule& rule);
+
+// `link` resolved against the page: its <base href> (itself resolved
+// against address), else address. The fragment is dropped. Empty for a
+// link that is no web address (javascript:, mailto:, an empty href).
+std::string ResolvePageLink(const HtmlDocument& page, const std::string& address, const std::string& link);
+
+} // namespace tessaly
