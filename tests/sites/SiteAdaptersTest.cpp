@@ -1,4 +1,5 @@
 // The four adapters' own steps, on small pages that show each site quirk.
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/SiteRegistry.h"
 #include "SiteFakes.h"
 #include "TestSites.h"
@@ -33,6 +34,15 @@ LeadRecord Details(const SiteAdapter& site, const std::string& page)
 {
     LeadRecord r;
     site.ParseDetailsPage(page, r);
+    return r;
+}
+
+// The details parse without lead clean-up: the extraction of the first
+// releases, kept byte for byte.
+LeadRecord AsFound(const SiteAdapter& site, const std::string& page)
+{
+    LeadRecord r;
+    ParseDetailsPage(site, page, r, LeadCleanUp::Off);
     return r;
 }
 
@@ -77,7 +87,12 @@ TEST(CraigslistDetailsTest, DescriptionEndsAtFirstDivWithoutImages)
 {
     const std::string page = "<hr>\nDate: 2010-12-07, 3:45PM EST<br>\n"
                              "<div id=\"userbody\">Text <i>here</i></div> tail </div>";
-    EXPECT_EQ(Details(Craigslist(), page).Description, "Texthere");
+    EXPECT_EQ(AsFound(Craigslist(), page).Description, "Texthere");
+    // Cleaned up: the userbody up to its own end, words apart.
+    EXPECT_EQ(Details(Craigslist(), page).Description, "Text here");
+    const std::string nested = "<div id=\"userbody\">Text<div>inner</div> more</div> tail </div>";
+    EXPECT_EQ(AsFound(Craigslist(), nested).Description, "Textinner");
+    EXPECT_EQ(Details(Craigslist(), nested).Description, "Text inner more");
 }
 
 TEST(CraigslistDetailsTest, HeadlineIsCutAtBracketParenthesisAndHyphen)
@@ -90,7 +105,47 @@ TEST(CraigslistDetailsTest, HeadlineIsCutAtBracketParenthesisAndHyphen)
         {"  Plain  ", "Plain"},
     };
     for (const auto& [h2, expected] : cases)
-        EXPECT_EQ(Details(Craigslist(), std::string("<h2>") + h2 + "</h2>").Headline, expected) << h2;
+        EXPECT_EQ(AsFound(Craigslist(), std::string("<h2>") + h2 + "</h2>").Headline, expected) << h2;
+}
+
+// Titles shaped like real Craigslist headings: the price and the place
+// around the title go, the title's own words stay whole.
+TEST(CraigslistDetailsTest, HeadlineIsThePostedTitle)
+{
+    const struct {
+        const char* heading;
+        const char* area; // the ad's CLTAG GeographicArea, "" for none
+        const char* expected;
+    } cases[] = {
+        {"$800 / 2br - AWESOME &amp; NEAT APARTMENT AVAILABLE (Rue Baile)", "Rue Baile",
+         "AWESOME & NEAT APARTMENT AVAILABLE"},
+        {"$1200 / 3br - 1400ft&sup2; - Sunny house with yard (Berkeley)", "", "Sunny house with yard"},
+        {"$650 / 1br - Cozy studio", "", "Cozy studio"},
+        {"1br - Room near BART (Fremont)", "", "Room near BART"},
+        {"$800 / 2br", "", "$800 / 2br"},
+        {"Hand-made beaver fur Teddy Bear - $75", "", "Hand-made beaver fur Teddy Bear"},
+        {"Husqvarna Viking Rose Embroidery-Sewing Machine - $400", "",
+         "Husqvarna Viking Rose Embroidery-Sewing Machine"},
+        {"Cast Glass Sculpture - Aurora", "", "Cast Glass Sculpture - Aurora"},
+        {"2004 Jaguar X-Type - $6500 (Oakland)", "oakland", "2004 Jaguar X-Type"},
+        {"HUGE SALE-BAYSHORE", "", "HUGE SALE-BAYSHORE"},
+        {"Oak <b>table</b> - $50 (north side)", "north side", "Oak table"},
+        {"Mid-century &amp; teak <b>credenza</b> - $400 (mission district)", "mission district",
+         "Mid-century & teak credenza"},
+        {"Dell laptop (like new) - $200 (San Jose)", "san jose", "Dell laptop (like new)"},
+        {"Bike (like new)", "mission", "Bike (like new)"},
+        {"Lamp (blue) - $5", "", "Lamp (blue)"},
+        {"Leather sofa [must go] - $200", "", "Leather sofa [must go]"},
+        {"Piano - $1,200.50", "", "Piano"},
+        {"$5 DVDs and CDs", "", "$5 DVDs and CDs"},
+        {"  Plain  ", "", "Plain"},
+    };
+    for (const auto& c : cases) {
+        std::string page = std::string("<h2>") + c.heading + "</h2>";
+        if (*c.area)
+            page += std::string("<ul class=\"blurbs\"><li> <!-- CLTAG GeographicArea=") + c.area + " -->Location</ul>";
+        EXPECT_EQ(Details(Craigslist(), page).Headline, c.expected) << c.heading;
+    }
 }
 
 TEST(CraigslistDetailsTest, BreadcrumbWithoutSeparatorGivesEmptyValues)
@@ -134,13 +189,23 @@ TEST(BackpageListingTest, TakesEachAdBlocksFirstLink)
 
 TEST(BackpageDetailsTest, ContactLinePhoneIsAddedOnce)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"<div class=\"postingBody\">no number</div><div>Contact: 415-555-0188</div>", "415-555-0188"},
-        {"<div class=\"postingBody\">call 415-555-0188</div><div>Contact: 415-555-0188</div>", "415-555-0188"},
-        {"<div class=\"postingBody\">call 415-555-0142</div><div>Contact: email only</div>", "415-555-0142"},
+    const struct {
+        const char* page;
+        const char* asFound;
+        const char* cleanedUp;
+    } cases[] = {
+        {"<div class=\"postingBody\">no number</div><div>Contact: 415-555-0188</div>", "415-555-0188", "+14155550188"},
+        {"<div class=\"postingBody\">call 415-555-0188</div><div>Contact: 415-555-0188</div>", "415-555-0188",
+         "+14155550188"},
+        {"<div class=\"postingBody\">call (415) 555-0188</div><div>Contact: 1-415-555-0188</div>",
+         "(415) 555-0188,1-415-555-0188", "+14155550188"},
+        {"<div class=\"postingBody\">call 415-555-0142</div><div>Contact: email only</div>", "415-555-0142",
+         "+14155550142"},
     };
-    for (const auto& [page, phones] : cases)
-        EXPECT_EQ(Details(Backpage(), page).Phones, phones) << page;
+    for (const auto& c : cases) {
+        EXPECT_EQ(AsFound(Backpage(), c.page).Phones, c.asFound) << c.page;
+        EXPECT_EQ(Details(Backpage(), c.page).Phones, c.cleanedUp) << c.page;
+    }
 }
 
 TEST(BackpageDetailsTest, BreadcrumbWalkKeepsTheLastLink)
@@ -186,7 +251,8 @@ TEST(KijijiDetailsTest, DescriptionAndDateAreReadInPageOrder)
     const std::string crumb = "<a>Home</a> &gt; <a>Lazio</a> &gt; <a>Roma</a> &gt; <a>Lavoro</a> &gt; <a>Offerte</a>";
     for (bool dateFirst : {true, false}) {
         SCOPED_TRACE(dateFirst);
-        const LeadRecord r = Details(Kijiji(), KijijiPage(crumb, dateFirst, "Vendo <b>tavolo</b>. 339-1234567", ""));
+        const std::string page = KijijiPage(crumb, dateFirst, "Vendo <b>tavolo</b>. 339-1234567", "");
+        const LeadRecord r = AsFound(Kijiji(), page);
         EXPECT_EQ(r.Location, "Lazio > Roma ");
         EXPECT_EQ(r.Category, " Lavoro > Offerte");
         EXPECT_EQ(r.Headline, "Tavolonoce");
@@ -194,6 +260,14 @@ TEST(KijijiDetailsTest, DescriptionAndDateAreReadInPageOrder)
         EXPECT_EQ(r.Description, "Vendotavolo. 339-1234567");
         EXPECT_EQ(r.Phones, "339-1234567");
         EXPECT_EQ(r.Emails, "t@example.it"); // the address above the headline is not taken
+
+        const LeadRecord cleaned = Details(Kijiji(), page);
+        EXPECT_EQ(cleaned.Location, r.Location);
+        EXPECT_EQ(cleaned.Category, r.Category);
+        EXPECT_EQ(cleaned.DatePosted, r.DatePosted);
+        EXPECT_EQ(cleaned.Headline, "Tavolo noce");
+        EXPECT_EQ(cleaned.Description, "Vendo tavolo. 339-1234567");
+        EXPECT_EQ(cleaned.Phones, "+393391234567");
     }
 }
 
@@ -217,7 +291,18 @@ TEST(KijijiDetailsTest, ScriptPhoneGoesInFront)
         {"chiamare 555-0101", "555-0101"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(Kijiji(), KijijiPage("", true, description, script)).Phones, phones) << description;
+        EXPECT_EQ(AsFound(Kijiji(), KijijiPage("", true, description, script)).Phones, phones) << description;
+
+    // Cleaned up: valid numbers only, each once whatever its spelling.
+    const std::string validScript = "var phone_number = '347 555 0101';";
+    const std::pair<std::string, const char*> cleanedCases[] = {
+        {"", "+393475550101"},
+        {"chiamare 02 5550202", "+393475550101,+39025550202"},
+        {"chiamare 347-5550101", "+393475550101"},
+        {"chiamare 555-0202", "+393475550101"},
+    };
+    for (const auto& [description, phones] : cleanedCases)
+        EXPECT_EQ(Details(Kijiji(), KijijiPage("", true, description, validScript)).Phones, phones) << description;
 }
 
 TEST(KijijiDetailsTest, NeitherReplyFormNorDateLeavesBothEmpty)
@@ -252,13 +337,20 @@ std::string BakecaPage(const std::string& description, const std::string& afterD
 
 TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
 {
-    const LeadRecord r = Details(Bakeca(), BakecaPage("Bella <b>auto</b>", "</div> \n", ""));
+    const LeadRecord r = AsFound(Bakeca(), BakecaPage("Bella <b>auto</b>", "</div> \n", ""));
     EXPECT_EQ(r.Location, "Milano");
     EXPECT_EQ(r.Category, "Auto");
     EXPECT_EQ(r.Headline, "FiatPanda");
     EXPECT_EQ(r.DatePosted, "05/03/2011");
     EXPECT_EQ(r.Description, "Bellaauto");
     EXPECT_EQ(r.Emails, "p@example.it");
+
+    const LeadRecord cleaned = Details(Bakeca(), BakecaPage("Bella <b>auto</b>", "</div> \n", ""));
+    EXPECT_EQ(cleaned.Location, "Milano");
+    EXPECT_EQ(cleaned.Category, "Auto");
+    EXPECT_EQ(cleaned.DatePosted, "05/03/2011");
+    EXPECT_EQ(cleaned.Headline, "Fiat Panda");
+    EXPECT_EQ(cleaned.Description, "Bella auto");
 
     // Without the breadcrumb marker the first <strong> elements of the page are taken.
     const LeadRecord noCrumb =
@@ -270,8 +362,12 @@ TEST(BakecaDetailsTest, ThreeStrongElementsInPageOrder)
 
 TEST(BakecaDetailsTest, DescriptionNeedsClosingDivFollowedByBlank)
 {
-    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo", "</div>\n<p>x</p>", "")).Description, "");
-    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo ", "</div> ", "")).Description, "Testo ");
+    EXPECT_EQ(AsFound(Bakeca(), BakecaPage("Testo", "</div>\n<p>x</p>", "")).Description, "");
+    EXPECT_EQ(AsFound(Bakeca(), BakecaPage("Testo ", "</div> ", "")).Description, "Testo ");
+    // Cleaned up, the text block is read to its own end either way, nested
+    // blocks included.
+    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo", "</div>\n<p>x</p>", "")).Description, "Testo");
+    EXPECT_EQ(Details(Bakeca(), BakecaPage("Testo <div>in</div> fine", "</div> ", "")).Description, "Testo in fine");
 }
 
 TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
@@ -283,11 +379,25 @@ TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
         {"chiamare 555-0303", "555-0303"},
     };
     for (const auto& [description, phones] : cases)
-        EXPECT_EQ(Details(Bakeca(), BakecaPage(description, "</div> ", tel)).Phones, phones) << description;
+        EXPECT_EQ(AsFound(Bakeca(), BakecaPage(description, "</div> ", tel)).Phones, phones) << description;
     // Without the label the first cell of the page is read.
     EXPECT_EQ(
-        Details(Bakeca(), BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
+        AsFound(Bakeca(), BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
         "02-7778889");
+
+    // Cleaned up: the text's numbers, then the "Tel." cell's; a cell
+    // without the label is no phone.
+    const std::string validTel = "<table><tr><td><span>Tel.</span></td><td>347 555 0303</td></tr></table>";
+    const std::pair<std::string, const char*> cleanedCases[] = {
+        {"nessun numero", "+393475550303"},
+        {"chiamare 02 5550202", "+39025550202,+393475550303"},
+        {"chiamare 347/5550303", "+393475550303"},
+    };
+    for (const auto& [description, phones] : cleanedCases)
+        EXPECT_EQ(Details(Bakeca(), BakecaPage(description, "</div> ", validTel)).Phones, phones) << description;
+    EXPECT_EQ(
+        Details(Bakeca(), BakecaPage("x", "</div> ", "<table><tr><td>02-7778889</td><td>9</td></tr></table>")).Phones,
+        "");
 }
 
 // ---- all sites -------------------------------------------------------------
@@ -297,9 +407,18 @@ TEST(BakecaDetailsTest, TelephoneCellGoesBehind)
 TEST(DetailsContactsTest, AbuseMailboxIsDroppedOnEverySite)
 {
     const std::string kijiji = KijijiPage("", true, "scrivere a abuse@backpage.com o k@example.it", "");
-    EXPECT_EQ(Details(Kijiji(), kijiji).Emails, "k@example.it,t@example.it");
+    EXPECT_EQ(AsFound(Kijiji(), kijiji).Emails, "k@example.it,t@example.it");
     const std::string bakeca = BakecaPage("abuse@backpage.com", "</div> ", "");
-    EXPECT_EQ(Details(Bakeca(), bakeca).Emails, "p@example.it");
+    EXPECT_EQ(AsFound(Bakeca(), bakeca).Emails, "p@example.it");
+
+    // Cleaned up, only the ad's own parts are read (not the line after
+    // them), and the mailbox is dropped there too.
+    EXPECT_EQ(Details(Kijiji(), kijiji).Emails, "k@example.it");
+    EXPECT_EQ(Details(Bakeca(), BakecaPage("abuse@backpage.com o b@example.it", "</div> ", "")).Emails, "b@example.it");
+    EXPECT_EQ(Details(Craigslist(), "<div id=\"userbody\">abuse@backpage.com c@example.com</div>").Emails,
+              "c@example.com");
+    EXPECT_EQ(Details(Backpage(), "<div class=\"postingBody\">abuse@backpage.com d@example.com</div>").Emails,
+              "d@example.com");
 }
 
 // ---- refusals: challenge pages ----------------------------------------------

@@ -5,6 +5,9 @@
 #include "core/toolkit/ContactExtraction.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/toolkit/PostDates.h"
+#include "core/toolkit/TextScan.h"
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -34,9 +37,12 @@ std::unique_ptr<ListingWalker> BackpageSite::WalkListing(const std::string& page
     return std::make_unique<BackpageWalker>(page);
 }
 
-void BackpageSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+namespace {
+
+// The details parse of the harvest's first releases (LeadCleanUp::Off).
+void ParseAsFound(const std::string& page, LeadRecord& record)
 {
-    const std::string suffix = kDomainSuffix;
+    const std::string suffix = BackpageSite::kDomainSuffix;
 
     // The crumbs link to "http://<city>.backpage.com/<section>/"; the last
     // link is the most specific one.
@@ -71,6 +77,47 @@ void BackpageSite::ParseDetailsPage(const std::string& page, LeadRecord& record)
     // Posters often leave their number only in the reply box's contact line.
     TextCursor contactCursor(page);
     AppendPhones(record.Phones, ExtractPhones(ExtractBetween(contactCursor, "Contact:", "<")));
+}
+
+} // namespace
+
+void BackpageSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+{
+    ParseDetails(page, record, LeadCleanUp::On);
+}
+
+void BackpageSite::ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const
+{
+    ParseAsFound(page, record);
+    if (cleanUp == LeadCleanUp::Off)
+        return;
+
+    // The ad's own parts: the reply line ("Reply to: <a href=mailto:...>"),
+    // the heading, the posting body and the contact line of the ad's facts
+    // ("Contact: 408-555-0165"). Not the header's customer support line, the
+    // post id line or the footer's abuse address.
+    record.Headline = ReadableText(ElementContent(page, "<h1"));
+    const std::string body = ElementContent(page, "<div class=\"postingBody\"");
+    record.Description = ReadableText(body);
+    std::string contactLine;
+    if (const std::size_t contact = page.find("Contact:"); contact != std::string::npos) {
+        const std::string_view rest = std::string_view(page).substr(contact);
+        std::size_t end = rest.find('\n');
+        for (const std::string_view stop : {"</div", "<br", "</p", "</li"})
+            end = std::min(end, detail::FindAsciiNoCase(rest, stop));
+        contactLine = rest.substr(0, end);
+    }
+    const std::string replyLine = ElementContent(page, "<div class=\"replyDisplay\"");
+    ContactSources sources;
+    sources.texts = {ReadableText(replyLine), record.Headline, record.Description, ReadableText(contactLine)};
+    sources.links = LinkTargets(replyLine);
+    for (std::string& link : LinkTargets(body))
+        sources.links.push_back(std::move(link));
+    for (std::string& link : LinkTargets(contactLine))
+        sources.links.push_back(std::move(link));
+    const Contacts contacts = FindContacts(sources, kRegion, record.DetailsUrl, SiteContactRules({"backpage.com"}));
+    record.Emails = contacts.emails;
+    record.Phones = contacts.phones;
 }
 
 NextPageRule BackpageSite::NextPage(const std::string&, const std::string& address) const

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/SiteAdapter.h"
 
 namespace tessaly {
@@ -6,8 +7,11 @@ namespace tessaly {
 // backpage.com: one city subdomain per region; the listing is a list of ad
 // blocks; the details page names city and section only in its breadcrumb
 // links.
-class BackpageSite : public SiteAdapter {
+class BackpageSite : public SiteAdapter, public CleanUpParser {
 public:
+    // The country of the site's phone numbers.
+    static constexpr const char* kRegion = "US";
+
     // The site's domain with its leading period, as it stands in the host
     // names of the breadcrumb links.
     static constexpr const char* kDomainSuffix = ".backpage.com";
@@ -21,7 +25,9 @@ public:
     const char* HomeEntry() const override { return "http://www.backpage.com (International)"; }
     CompletenessMarkers Completeness() const override { return {"<DIV class=mainBody>", "<DIV id=tlFooter>"}; }
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
+    // With clean-up (ParseDetails).
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
+    void ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
     std::vector<const char*> DetailsMarkers() const override
     {

@@ -34,7 +34,10 @@ std::unique_ptr<ListingWalker> BakecaSite::WalkListing(const std::string& page) 
     return std::make_unique<BakecaWalker>(page);
 }
 
-void BakecaSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+namespace {
+
+// The details parse of the harvest's first releases (LeadCleanUp::Off).
+void ParseAsFound(const std::string& page, LeadRecord& record)
 {
     TextCursor cursor(page);
 
@@ -63,6 +66,44 @@ void BakecaSite::ParseDetailsPage(const std::string& page, LeadRecord& record) c
     TextCursor whole(page);
     ExtractBetween(whole, "<span>Tel.</span>", "</td>");
     AppendPhones(record.Phones, ExtractPhones(ExtractBetween(whole, "<td>", "</td>")));
+}
+
+} // namespace
+
+void BakecaSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+{
+    ParseDetails(page, record, LeadCleanUp::On);
+}
+
+void BakecaSite::ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const
+{
+    ParseAsFound(page, record);
+    if (cleanUp == LeadCleanUp::Off)
+        return;
+
+    // The ad's own parts: the title, the text block, the table of its facts
+    // (the "Tel." row, the price), the "Tel." cell and the contact line ("Contatta
+    // l'inserzionista: <a href=mailto:...>"). Not the banner or the footer.
+    // Title and text are read whole, with the elements nested in them.
+    record.Headline = ReadableText(ElementContent(page, "<span class=\"postpreviewtitle\""));
+    const std::string text = ElementContent(page, "<div class=\"text\"");
+    record.Description = ReadableText(text);
+    const std::string facts = ElementContent(page, "<table class=\"dettagli\"");
+    const std::string contactLine = ElementContent(page, "<p class=\"contatta\"");
+    // The cell after the "Tel." label, wherever the table stands.
+    std::string telephone;
+    if (const std::size_t label = page.find("<span>Tel.</span>"); label != std::string::npos)
+        telephone = ElementContent(page, "<td", label);
+
+    ContactSources sources;
+    sources.texts = {record.Headline, record.Description, ReadableText(facts), ReadableText(telephone),
+                     ReadableText(contactLine)};
+    sources.links = LinkTargets(text);
+    for (std::string& link : LinkTargets(contactLine))
+        sources.links.push_back(std::move(link));
+    const Contacts contacts = FindContacts(sources, kRegion, record.DetailsUrl, SiteContactRules({"bakeca.it"}));
+    record.Emails = contacts.emails;
+    record.Phones = contacts.phones;
 }
 
 NextPageRule BakecaSite::NextPage(const std::string&, const std::string&) const

@@ -5,6 +5,9 @@
 #include "core/toolkit/ContactExtraction.h"
 #include "core/toolkit/MarkupHelpers.h"
 #include "core/toolkit/PostDates.h"
+#include "core/toolkit/TextScan.h"
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -58,7 +61,10 @@ std::unique_ptr<ListingWalker> CraigslistSite::WalkListing(const std::string& pa
     return std::make_unique<CraigslistWalker>(page);
 }
 
-void CraigslistSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+namespace {
+
+// The details parse of the harvest's first releases (LeadCleanUp::Off).
+void ParseAsFound(const std::string& page, LeadRecord& record)
 {
     TextCursor cursor(page);
 
@@ -108,6 +114,175 @@ void CraigslistSite::ParseDetailsPage(const std::string& page, LeadRecord& recor
     else if (cursor.Contains("<div id=\"userbody\">") && cursor.Contains("</div>"))
         description = ExtractBetween(cursor, "<div id=\"userbody\">", "</div>");
     record.Description = HtmlToText(description);
+}
+
+// What the poster named as the neighbourhood ("<!-- CLTAG
+// GeographicArea=mission district -->" in the ad's blurbs); "" when none.
+std::string GeographicArea(std::string_view page)
+{
+    constexpr std::string_view kTag = "CLTAG GeographicArea=";
+    const std::size_t p = page.find(kTag);
+    if (p == std::string_view::npos)
+        return {};
+    const std::size_t from = p + kTag.size();
+    const std::size_t end = page.find("-->", from);
+    return Trim(page.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Skips a price at text[i] ("$800", "$ 1,200.50"); returns where it ends,
+// or i when there is none.
+std::size_t SkipPrice(std::string_view text, std::size_t i)
+{
+    if (i >= text.size() || text[i] != '$')
+        return i;
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] == ' ')
+        ++j;
+    const std::size_t digits = j;
+    while (j < text.size() && (IsDigit(text[j]) || (text[j] == ',' && j > digits)))
+        ++j;
+    if (j == digits)
+        return i;
+    if (j + 2 < text.size() && text[j] == '.' && IsDigit(text[j + 1]) && IsDigit(text[j + 2]))
+        j += 3;
+    return j;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    return i;
+}
+
+// Skips "<digits><unit>" at text[i] ("2br", "1200ft²", "800 ft2"); i when
+// there is none.
+std::size_t SkipSize(std::string_view text, std::size_t i, std::string_view unit)
+{
+    std::size_t j = i;
+    while (j < text.size() && IsDigit(text[j]))
+        ++j;
+    if (j == i)
+        return i;
+    j = SkipBlanks(text, j);
+    if (text.substr(j, unit.size()) != unit)
+        return i;
+    j += unit.size();
+    for (const std::string_view squared : {"\xC2\xB2", "2", "^2"})
+        if (unit == "ft" && text.substr(j, squared.size()) == squared)
+            return j + squared.size();
+    return j;
+}
+
+// Skips " - " (the blanks may be missing on one side) at text[i]; i when
+// it is not there.
+std::size_t SkipDash(std::string_view text, std::size_t i)
+{
+    const std::size_t j = SkipBlanks(text, i);
+    if (j >= text.size() || text[j] != '-')
+        return i;
+    return SkipBlanks(text, j + 1);
+}
+
+} // namespace
+
+// The posted title, as the person who posted it wrote it: Craigslist puts
+// the price and the neighbourhood around it ("Oak table - $50 (north
+// side)", "$800 / 2br - 650ft² - Sunny flat (Rue Baile)"). Hyphens inside
+// or between the title's words stay.
+std::string CraigslistSite::Headline(std::string_view heading, std::string_view geographicArea)
+{
+    std::string title = Trim(heading);
+    // The neighbourhood in parentheses at the end: the one the ad names as
+    // its area, or any when the ad names none.
+    if (!title.empty() && title.back() == ')') {
+        int depth = 0;
+        std::size_t open = std::string::npos;
+        for (std::size_t i = title.size(); i-- > 0;) {
+            depth += title[i] == ')' ? 1 : title[i] == '(' ? -1 : 0;
+            if (depth == 0) {
+                open = i;
+                break;
+            }
+        }
+        if (open != std::string::npos && open > 0) {
+            const std::string place = Trim(std::string_view(title).substr(open + 1, title.size() - open - 2));
+            if (geographicArea.empty() || AsciiLower(place) == AsciiLower(Trim(geographicArea)))
+                title = Trim(std::string_view(title).substr(0, open));
+        }
+    }
+    // The price at the end: " - $80".
+    if (const std::size_t dash = title.rfind(" -"); dash != std::string::npos) {
+        const std::size_t price = SkipBlanks(title, dash + 2);
+        if (price < title.size() && SkipPrice(title, price) == title.size())
+            title = Trim(std::string_view(title).substr(0, dash));
+    }
+    // Housing: the price and size in front, "$800 / 2br - 650ft² - ".
+    std::size_t i = SkipPrice(title, 0);
+    const bool price = i > 0;
+    if (price) {
+        const std::size_t slash = SkipBlanks(title, i);
+        if (slash < title.size() && title[slash] == '/')
+            i = SkipSize(title, SkipBlanks(title, slash + 1), "br");
+    } else {
+        i = SkipSize(title, 0, "br");
+    }
+    if (i > 0) {
+        std::size_t rest = SkipDash(title, i);
+        if (const std::size_t afterArea = SkipSize(title, rest, "ft"); afterArea > rest)
+            rest = SkipDash(title, afterArea);
+        if (rest > i && rest < title.size())
+            title = title.substr(rest);
+    }
+    return title;
+}
+
+void CraigslistSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+{
+    ParseDetails(page, record, LeadCleanUp::On);
+}
+
+void CraigslistSite::ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const
+{
+    ParseAsFound(page, record);
+    if (cleanUp == LeadCleanUp::Off)
+        return;
+
+    // The ad's own parts: the heading, the reply line ("Reply to: <a
+    // href=mailto:...>", above or below the date line) and the body
+    // (userbody; postingbody on the later layout). Not the breadcrumb, the
+    // flag links, the posting id line or the footer.
+    const std::string heading = ReadableText(ElementContent(page, "<h2"));
+    record.Headline = Headline(heading, GeographicArea(page));
+    std::string body = ElementContent(page, "<div id=\"userbody\"");
+    if (body.empty())
+        body = ElementContent(page, "<section id=\"postingbody\"");
+    std::string description = body;
+    // The description ends before the hosted images, as it always has.
+    CutAtFirst(description, "<table summary=\"craigslist hosted images\">");
+    record.Description = ReadableText(description);
+
+    std::string replyLine;
+    if (const std::size_t reply = detail::FindAsciiNoCase(page, "Reply to:"); reply != std::string::npos) {
+        const std::string_view rest = std::string_view(page).substr(reply);
+        std::size_t end = rest.find('\n');
+        for (const std::string_view stop : {"<br", "</div", "</p", "</section"})
+            end = std::min(end, detail::FindAsciiNoCase(rest, stop));
+        replyLine = rest.substr(0, end);
+    }
+    ContactSources sources;
+    sources.texts = {ReadableText(replyLine), heading, ReadableText(body)};
+    sources.links = LinkTargets(replyLine);
+    for (std::string& link : LinkTargets(body))
+        sources.links.push_back(std::move(link));
+    const Contacts contacts = FindContacts(sources, kRegion, record.DetailsUrl, SiteContactRules({"craigslist.org"}));
+    record.Emails = contacts.emails;
+    record.Phones = contacts.phones;
 }
 
 NextPageRule CraigslistSite::NextPage(const std::string& page, const std::string& address) const

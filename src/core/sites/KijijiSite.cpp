@@ -55,14 +55,8 @@ void ReadDate(TextCursor& cursor, LeadRecord& record)
     record.DatePosted = CleanWhitespace(ExtractBetween(cursor, ">", "</li>"));
 }
 
-} // namespace
-
-std::unique_ptr<ListingWalker> KijijiSite::WalkListing(const std::string& page) const
-{
-    return std::make_unique<KijijiWalker>(page);
-}
-
-void KijijiSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+// The details parse of the harvest's first releases (LeadCleanUp::Off).
+void ParseAsFound(const std::string& page, LeadRecord& record)
 {
     TextCursor cursor(page);
 
@@ -102,6 +96,51 @@ void KijijiSite::ParseDetailsPage(const std::string& page, LeadRecord& record) c
     std::string scriptPhone = ExtractBetween(whole, "var phone_number = ", ";");
     scriptPhone = ExtractPhones(Trim(ReplaceAll(scriptPhone, "'", "")));
     PrependPhones(record.Phones, scriptPhone);
+}
+
+} // namespace
+
+std::unique_ptr<ListingWalker> KijijiSite::WalkListing(const std::string& page) const
+{
+    return std::make_unique<KijijiWalker>(page);
+}
+
+void KijijiSite::ParseDetailsPage(const std::string& page, LeadRecord& record) const
+{
+    ParseDetails(page, record, LeadCleanUp::On);
+}
+
+void KijijiSite::ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const
+{
+    ParseAsFound(page, record);
+    if (cleanUp == LeadCleanUp::Off)
+        return;
+
+    // The ad's own parts: the heading, the facts under it (price, zone, a
+    // phone when given), the text after the reply form's mark, the reply
+    // line ("Contatta: <a href=mailto:...>") and the number the "show
+    // number" button keeps in a page script. Not the header's help address
+    // or the footer.
+    record.Headline = ReadableText(ElementContent(page, "<h1"));
+    std::string description;
+    if (const std::size_t replyForm = page.find("<!--REPLY FORM-->"); replyForm != std::string::npos)
+        description = ElementContent(page, "<div>", replyForm);
+    record.Description = ReadableText(description);
+    const std::string facts = ElementContent(page, "<ul class=\"ad_details\"");
+    const std::string replyLine = ElementContent(page, "<p class=\"reply_mail\"");
+    TextCursor whole(page);
+    const std::string scriptPhone = ReplaceAll(ExtractBetween(whole, "var phone_number = ", ";"), "'", "");
+
+    ContactSources sources;
+    // The number the poster gave for the button first, as it always was.
+    sources.texts = {Trim(scriptPhone), record.Headline, ReadableText(facts), record.Description,
+                     ReadableText(replyLine)};
+    sources.links = LinkTargets(description);
+    for (std::string& link : LinkTargets(replyLine))
+        sources.links.push_back(std::move(link));
+    const Contacts contacts = FindContacts(sources, kRegion, record.DetailsUrl, SiteContactRules({"kijiji.it"}));
+    record.Emails = contacts.emails;
+    record.Phones = contacts.phones;
 }
 
 NextPageRule KijijiSite::NextPage(const std::string&, const std::string& address) const

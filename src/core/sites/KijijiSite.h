@@ -1,4 +1,5 @@
 #pragma once
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/SiteAdapter.h"
 
 namespace tessaly {
@@ -6,14 +7,19 @@ namespace tessaly {
 // kijiji.it: the listing's ads are title blocks of a result list; the
 // details page puts the publication date above or below the reply form and
 // keeps the phone number of the "show number" button in a page script.
-class KijijiSite : public SiteAdapter {
+class KijijiSite : public SiteAdapter, public CleanUpParser {
 public:
+    // The country of the site's phone numbers.
+    static constexpr const char* kRegion = "IT";
+
     const char* Key() const override { return "kijiji"; }
     const char* Name() const override { return "Kijiji"; }
     const char* HomeEntry() const override { return "http://www.kijiji.it (Italy)"; }
     CompletenessMarkers Completeness() const override { return {"<SPAN class=totalResults>", "<DIV id=footer-flags>"}; }
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
+    // With clean-up (ParseDetails).
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
+    void ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const override;
     NextPageRule NextPage(const std::string& page, const std::string& address) const override;
     std::vector<const char*> DetailsMarkers() const override
     {
