@@ -96,7 +96,7 @@ QByteArray DetailsPage(int i,
            "<h2>Item " +
            QByteArray::number(i) + " - cheap</h2><hr>Date: " + date +
            "<br>"
-           "<div id=\"userbody\">Call 555-123-456" +
+           "<div id=\"userbody\">Call 415-555-014" +
            QByteArray::number(i) + " or mail seller" + QByteArray::number(i) + "@example.com</div></body></html>";
 }
 
@@ -462,9 +462,9 @@ TEST_F(MainWindowTest, GetDataHarvestsAServedListingPageToTheEnd)
     EXPECT_FALSE(window.session().Running);
     ASSERT_EQ(window.results().Count(), 3);
     const LeadRecord& first = window.results().Row(0);
-    EXPECT_EQ(first.Headline, "Item 1");
+    EXPECT_EQ(first.Headline, "Item 1 - cheap");
     EXPECT_EQ(first.Emails, "seller1@example.com");
-    EXPECT_EQ(first.Phones, "555-123-4561");
+    EXPECT_EQ(first.Phones, "+14155550141");
     EXPECT_EQ(first.DetailsUrl, base.toStdString() + "/details/1.html");
     EXPECT_EQ(Find<QLabel>(window, "itemCount")->text(), "3 items");
     EXPECT_EQ(Find<QProgressBar>(window, "progress")->value(), 0);
@@ -537,7 +537,7 @@ TEST_F(MainWindowTest, AnUnreadableDateKeepsTheAdAndTheRunGoesOnWithoutAMessageB
     EXPECT_TRUE(MessageBox::TakeShownTexts().isEmpty());
     ASSERT_EQ(window.results().Count(), 3);
     EXPECT_EQ(window.results().Row(1).DatePosted, "yesterday afternoon");
-    EXPECT_EQ(window.results().Row(2).Headline, "Item 3");
+    EXPECT_EQ(window.results().Row(2).Headline, "Item 3 - cheap");
     EXPECT_NE(window.results().Row(2).DatePosted, "yesterday afternoon");
 }
 

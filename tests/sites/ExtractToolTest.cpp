@@ -41,7 +41,7 @@ TEST(ExtractToolTest, PrintsTheDetailsRecordAsOneExportLine)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               std::string("\"FurnitureForSale\",\"sanjose\",\"Sofa bed ¨almost new¨\",\"Pull out sofa bed, grey.\","
-                          "\"\",\"408-555-0165\",\"{{DATE-1:MMMM d, yyyy}} 10:02 PM\",\"\"\n"));
+                          "\"\",\"+14085550165\",\"{{DATE-1:MMMM d, yyyy}} 10:02 PM\",\"\"\n"));
 }
 
 TEST(ExtractToolTest, ReadsStandardInput)
