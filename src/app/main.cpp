@@ -1,4 +1,5 @@
 // TessalyMain: the lead harvester's window.
+#include "core/sites/SiteRegistry.h"
 #include "core/update/ProductInfo.h"
 #include "gui/shell/ApplicationIdentity.h"
 #include "gui/shell/CommandLine.h"
@@ -65,7 +66,15 @@ int main(int argc, char** argv)
     TessalyApplication app(argc, argv);
     tessaly::SetUpApplicationIdentity();
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The sites defined as data join the site list; a refused file is said
+    // in the status bar and the others load.
+    QStringList refused;
+    for (const tessaly::DefinitionProblem& problem :
+         tessaly::SiteRegistry::LoadDefinitions(tessaly::SiteRegistry::DefinitionFolders()))
+        refused << QString::fromStdString(problem.Message());
     tessaly::MainWindow window;
     window.show();
+    if (!refused.isEmpty())
+        window.showStatus(refused.join(QLatin1Char(' ')));
     return app.exec();
 }

@@ -136,6 +136,8 @@ void HarvestRun::CheckPage()
 
 void HarvestRun::OnFinished(const RunResult& result)
 {
+    for (const FieldGap& gap : result.fieldGaps)
+        progress_.WarnAtEnd(FieldGapWarning(gap));
     switch (result.outcome) {
     case RunOutcome::Completed:
         progress_.Counts().unreadableDates = result.counts.unreadableDates;

@@ -148,6 +148,13 @@ void Progress::Finish(const QString& outcome)
     if (mode_ == Mode::Quiet)
         return;
     PrintLine(outcome + QStringLiteral(": ") + SummaryText(counts_, elapsed_.elapsed()));
+    for (const QString& warning : warnings_)
+        PrintLine(QStringLiteral("warning: ") + warning);
+}
+
+void Progress::WarnAtEnd(const QString& text)
+{
+    warnings_ << text;
 }
 
 } // namespace tessaly::cli

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -49,7 +50,10 @@ public:
     void Error(const QString& text);
     // Redraws the terminal line (the elapsed time moves on).
     void Refresh();
-    // The last line: "<outcome>: <summary>" (not in quiet mode).
+    // A warning about the whole run, printed after the summary line.
+    void WarnAtEnd(const QString& text);
+    // The last lines: "<outcome>: <summary>", then each warning as
+    // "warning: <text>" (not in quiet mode).
     void Finish(const QString& outcome);
 
 private:
@@ -61,6 +65,7 @@ private:
     RunCounts counts_;
     QElapsedTimer elapsed_;
     bool statusShown_ = false;
+    QStringList warnings_;
 };
 
 } // namespace tessaly::cli

@@ -351,3 +351,91 @@ TEST_F(CliErrors, RefusedAdWithoutAWaitEndsTheRunAndResumeGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+// Bazaar's shipped definition with one part changed.
+QByteArray BazaarDefinition(const QByteArray& from = {}, const QByteArray& to = {})
+{
+    QFile file(qEnvironmentVariable("TESSALY_SOURCE_DIR") + QStringLiteral("/share/tessaly/sites/bazaar.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    if (!from.isEmpty()) {
+        EXPECT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(CliErrors, SitesDefinedAsDataAreListedAndABadFileIsRefused)
+{
+    // The user's folder: one good definition, one broken.
+    QDir(dir_.path()).mkpath(QStringLiteral("sites"));
+    WriteFile(Path("sites/mine.json"), BazaarDefinition("\"key\": \"bazaar\"", "\"key\": \"mine\""));
+    WriteFile(Path("sites/broken.json"),
+              BazaarDefinition("\"key\": \"bazaar\"", "\"key\": \"broken\"").replace("ul.ad-list >", "ul.ad-list >>"));
+    const QProcessEnvironment env = HarvestEnvironment(dir_.path(), Display::None);
+
+    HarvestProcess list;
+    EXPECT_EQ(list.Run({"--list-sites"}, env, 30000), 0) << list.err.toStdString();
+    const QList<QByteArray> lines = list.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 6) << list.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("craigslist\tCraigslist\thttp://www.craigslist.org\tbuilt-in"));
+    EXPECT_TRUE(lines[4].startsWith("bazaar\tBazaar\thttp://127.0.0.1:8780/bazaar/\t")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith("share/tessaly/sites/bazaar.json")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("mine\tBazaar\t")) << lines[5].toStdString();
+    // The broken file is said, with its key and problem, and the others load.
+    EXPECT_TRUE(list.err.contains("broken.json refused at \"listing.ads\": the selector")) << list.err.toStdString();
+
+    const QString url = QStringLiteral("http://127.0.0.1:1/bazaar/moebel/");
+    const struct {
+        QByteArray definition;
+        const char* says;
+    } refused[] = {
+        {"{ not json", "not JSON"},
+        {BazaarDefinition("\"tessaly-site\": 1", "\"tessaly-site\": 3"), "\"tessaly-site\": version 3 is not known"},
+        // A misspelt key is named as such (not as the missing key it stands for).
+        {BazaarDefinition("\"home\"", "\"homepage\""), "\"homepage\": unknown key"},
+        {BazaarDefinition("\"key\": \"bazaar\"", "\"key\": \"kijiji\""), "built-in site"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.says);
+        WriteFile(Path("def.json"), c.definition);
+        HarvestProcess p;
+        EXPECT_EQ(p.Run({"--site-file", Path("def.json"), "--url", url, "--output", Path("out.csv")}, env, 30000), 2);
+        EXPECT_TRUE(p.err.contains(Path("def.json").toUtf8())) << p.err.toStdString();
+        EXPECT_TRUE(p.err.contains(c.says)) << p.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("out.csv")));
+    }
+    HarvestProcess both;
+    EXPECT_EQ(both.Run({"--site", "bazaar", "--site-file", Path("sites/mine.json"), "--url", url}, env, 30000), 2);
+    EXPECT_TRUE(both.err.contains("give one")) << both.err.toStdString();
+}
+
+TEST_F(CliErrors, AFieldThatComesBackEmptyIsToldInTheSummary)
+{
+    SampleSiteServer server(DefaultSamplesRoot(), TestClock());
+    ASSERT_TRUE(server.Listen());
+    // The site renamed its headline's class.
+    WriteFile(Path("old.json"), BazaarDefinition("\"Headline\": \"h1.ad-title\"", "\"Headline\": \"h1.title\""));
+    HarvestProcess p;
+    p.Start({"--site-file", Path("old.json"), "--url", FirstListing(server.BaseUrl(), "bazaar"), "--interval", "7",
+             "--output", Path("out.csv")},
+            HarvestEnvironment(dir_.path(), Display::None));
+    ASSERT_TRUE(p.WaitForEnd()) << p.err.toStdString();
+    EXPECT_EQ(p.ExitCode(), 0) << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains("completed: 1 listing page, 17 ads seen, 16 rows written")) << p.err.toStdString();
+    EXPECT_TRUE(p.err.contains("warning: Headline was empty for 17 of 17 ads: the site may have changed its pages."))
+        << p.err.toStdString();
+    // The ads themselves are written as they came.
+    EXPECT_EQ(ReadAll(Path("out.csv")).count('\n'), 17);
+}

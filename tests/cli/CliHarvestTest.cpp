@@ -6,6 +6,7 @@
 #include "core/intake/LeadIntake.h"
 #include "core/results/ExportWriter.h"
 #include "core/results/ResultsModel.h"
+#include "core/sites/DefinedSite.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/toolkit/PostDates.h"
 #include "core/web/HttpFetcher.h"
@@ -50,11 +51,14 @@ struct CliCase {
 };
 
 // The posting date of a Date Posted text, read with the site's date parser
-// directly: Craigslist ads without a date text have none.
+// directly: Craigslist ads without a date text have none; a defined site
+// reads it with its definition.
 QDate ExpectedDate(const std::string& site, const std::string& text)
 {
     const QDate today = TestClock().Today();
     try {
+        if (const auto* defined = dynamic_cast<const DefinedSite*>(SiteRegistry::ByKey(site)))
+            return defined->ReadPostDate(text, today);
         if (site == "craigslist")
             return Trim(text).empty() ? QDate() : ParseIsoPostDate(text, today);
         if (site == "backpage")
@@ -128,8 +132,10 @@ std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapt
     for (int page = 1; page <= 10 && (maxPages == 0 || page <= maxPages); ++page) {
         std::string body;
         EXPECT_TRUE(fetcher.GetWebResource(address, body)) << address;
-        const std::string text = BrowserText(body);
-        site.RunListing(ctx, text);
+        // A defined site reads the live document: these static pages are
+        // what the browser shows.
+        const std::string text = site.ReadsLiveDocument() ? body : BrowserText(body);
+        site.RunListing(ctx, text, address);
         if (!session.Running)
             break;
         const NextPageChoice next = site.FindNextPage(text, address);
@@ -233,8 +239,12 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
     const CliCase& c = GetParam();
     const std::vector<ReferenceAd> ads = EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages);
     // The sample sites' documented counts: every link of the three pages;
-    // "Last 7 days" 11 + 9 + 2 rows.
-    ASSERT_EQ(ads.size(), c.everyAd ? 28u : c.maxPages == 2 ? 20u : 22u);
+    // "Last 7 days" 11 + 9 + 2 rows. Bazaar: 21 ads a page, "Last 7 days"
+    // ends on its first page.
+    if (std::string(c.site) == "bazaar")
+        ASSERT_EQ(ads.size(), c.everyAd ? 63u : 16u);
+    else
+        ASSERT_EQ(ads.size(), c.everyAd ? 28u : c.maxPages == 2 ? 20u : 22u);
 
     const QString output = Path(c.format == Format::Csv ? "leads.csv" : "leads.jsonl");
     const SampleSite* sample = FindSampleSite(c.site);
@@ -268,8 +278,11 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
 
     if (c.interruption == Interruption::None) {
         EXPECT_EQ(first.ExitCode(), 0) << first.err.toStdString();
+        // Bazaar's "Last 7 days" ends on its first page.
+        const bool onePage = std::string(c.site) == "bazaar" && !c.everyAd;
         const QByteArray summary =
-            QStringLiteral("completed: %1 listing pages").arg(c.maxPages ? c.maxPages : 3).toUtf8();
+            onePage ? QByteArray("completed: 1 listing page,")
+                    : QStringLiteral("completed: %1 listing pages").arg(c.maxPages ? c.maxPages : 3).toUtf8();
         EXPECT_TRUE(first.err.contains(summary)) << first.err.toStdString();
         const QByteArray actual = c.toStandardOutput ? first.out : ReadAll(output);
         ExpectSameAds(actual, ads, c, Path("expected.csv"));
@@ -348,7 +361,17 @@ const CliCase kCases[] = {
     // Cut between the two occurrences of the ad page 1 carries twice: the
     // resumed run leaves out the first and writes the second.
     {"bakeca_everyad_csv", "bakeca", true, Format::Csv, Interruption::Kill, 0, Display::Inherit, false, 2},
+    // A site defined as data, found in the definitions that come with Tessaly.
+    {"bazaar_rows_csv", "bazaar", false, Format::Csv},
+    {"bazaar_everyad_jsonl", "bazaar", true, Format::Jsonl, Interruption::Sigterm},
 };
+
+// The shipped definitions, as tessaly-harvest loads them, for the
+// reference harvest in this process.
+[[maybe_unused]] const bool kDefinitionsLoaded = [] {
+    SiteRegistry::LoadDefinitions({TESSALY_SHIPPED_SITES_DIR});
+    return true;
+}();
 
 INSTANTIATE_TEST_SUITE_P(Sites, CliHarvest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CliCase>& tested) {

@@ -28,6 +28,8 @@ inline QProcessEnvironment HarvestEnvironment(const QString& settingsDir, Displa
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSALY_FAKE_TODAY"), TestClock().Today().toString(Qt::ISODate));
     env.insert(QStringLiteral("TESSALY_SETTINGS_DIR"), settingsDir);
+    // No site definitions of the user running the tests.
+    env.insert(QStringLiteral("TESSALY_DATA_DIR"), settingsDir);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("TESSALY_PROXY_PASSWORD"));
     if (display == Display::None) {

@@ -111,7 +111,7 @@ void HarvestEngine::Finish(RunOutcome outcome, const QString& reason)
         return;
     runActive_ = false;
     counts_.unreadableDates = session_.UnreadableDates;
-    emit finished(RunResult{outcome, reason, counts_});
+    emit finished(RunResult{outcome, reason, counts_, fieldWatch_.Gaps()});
 }
 
 void HarvestEngine::UpdateState()
@@ -157,6 +157,7 @@ std::string HarvestEngine::AddressText()
 void HarvestEngine::RunStarted()
 {
     counts_ = RunCounts();
+    fieldWatch_.Reset();
     runActive_ = true;
     UpdateState();
     emit runStarted(QString::fromStdString(session_.RunStamp));
@@ -175,6 +176,10 @@ void HarvestEngine::RunPaused(const PausePoint& point, std::optional<int> second
 
 void HarvestEngine::RunCompleted()
 {
+    // A site that changed its pages: said beside the run's end.
+    const std::vector<FieldGap> gaps = fieldWatch_.Gaps();
+    if (!gaps.empty())
+        SetMainStatus(lastMessage_ + QLatin1Char(' ') + FieldGapWarnings(gaps));
     UpdateState();
     Finish(RunOutcome::Completed);
 }
@@ -203,6 +208,8 @@ void HarvestEngine::WalkListingPage(const SiteAdapter& site, const std::string& 
 void HarvestEngine::LeadArriving(const LeadRecord& record, const ISiteDates& site)
 {
     ++counts_.adsSeen;
+    if (site_)
+        fieldWatch_.Count(record, *site_);
     arriving_ = HarvestedAd();
     arriving_.date = PostedDate(site, record.DatePosted, clock_.Today(), &arriving_.dateUnreadable);
 }

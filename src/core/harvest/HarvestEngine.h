@@ -7,6 +7,7 @@
 // drive it (Start, Stop) and listen to its signals; none of them reads a
 // status text to learn what happened.
 
+#include "core/harvest/FieldWatch.h"
 #include "core/harvest/HarvestController.h"
 #include "core/harvest/HarvestInterval.h"
 #include "core/harvest/IBrowser.h"
@@ -66,6 +67,8 @@ struct RunResult {
     // Why a failed run failed.
     QString reason;
     RunCounts counts;
+    // Fields that came back empty for most of the run's ads (FieldWatch).
+    std::vector<FieldGap> fieldGaps;
 };
 
 class HarvestEngine : public QObject, private IRunHost, private IIntakeHost, private IPump, private IWebFetcher {
@@ -202,6 +205,7 @@ private:
     HarvestController* controller_ = nullptr;
 
     const SiteAdapter* site_ = nullptr;
+    FieldWatch fieldWatch_;
     HarvestInterval interval_;
     std::function<std::string()> addressSource_;
     std::function<bool(const std::string&)> skipAd_;

@@ -152,6 +152,13 @@ std::string FieldValue(const HtmlDocument& page, const FieldRule& rule)
     return joined;
 }
 
+bool DefinedSite::FillsField(std::size_t column) const
+{
+    if (column <= 3)
+        return def_.details.fields[column].has_value();
+    return column == 6 && def_.Field(DefinedField::DatePosted).has_value();
+}
+
 bool DefinedSite::IsListingPageComplete(const std::string& page) const
 {
     return HtmlDocument(page).Matches(*def_.listing.ready);

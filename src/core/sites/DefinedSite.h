@@ -24,6 +24,8 @@ public:
     std::string HomeAddress() const override { return def_.home; }
     std::string Region() const override { return def_.region; }
     bool ReadsLiveDocument() const override { return true; }
+    // The fields the definition names.
+    bool FillsField(std::size_t column) const override;
 
     // listing.ready matches.
     bool IsListingPageComplete(const std::string& page) const override;

@@ -29,6 +29,13 @@ std::string SiteAdapter::HomeAddress() const
     return Trim(entry.substr(0, entry.find('(')));
 }
 
+bool SiteAdapter::FillsField(std::size_t column) const
+{
+    // Emails and Phones come only with some ads; the Details URL is the
+    // walk's.
+    return column <= 3 || column == 6;
+}
+
 std::unique_ptr<ListingWalker> SiteAdapter::WalkListingAt(const std::string& page, const std::string&) const
 {
     return WalkListing(page);

@@ -57,6 +57,13 @@ public:
     // empty when the site does not say.
     virtual std::string Region() const { return {}; }
 
+    // Whether the site's details parser fills the record field of this
+    // column (kLeadColumnCaptions); by default the five the built-in sites
+    // read from the page: Category, Location, Headline, Description and
+    // Date Posted. A run warns when one of them comes back empty for most
+    // of its ads.
+    virtual bool FillsField(std::size_t column) const;
+
     // Whether the listing pages are read as the browser's live document
     // (IBrowser::ReadDocument, the whole page as the browser serialises it)
     // instead of the classic serialisation of its body that the built-in

@@ -157,6 +157,11 @@ void MainWindow::prepare()
     setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(ProductVersion));
 }
 
+void MainWindow::showStatus(const QString& text)
+{
+    statusPanel_->setMainStatus(text);
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

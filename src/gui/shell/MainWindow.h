@@ -42,6 +42,9 @@ public:
     HarvestSession& session() { return engine_->Session(); }
     // The rows of the list, with every row handed over so far.
     ResultsModel& results();
+    // Shows a text in the status bar, as the harvest's messages are shown
+    // (the program's start reports refused site definitions this way).
+    void showStatus(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

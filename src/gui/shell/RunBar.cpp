@@ -106,6 +106,8 @@ void RunBar::setSiteIndex(int index)
 
 std::string RunBar::siteHomeUrl() const
 {
+    if (const SiteAdapter* site = SiteRegistry::At(siteList_->currentIndex()))
+        return site->HomeAddress();
     return SiteHomeUrl(siteList_->currentText().toStdString());
 }
 
