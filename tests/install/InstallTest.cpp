@@ -127,6 +127,7 @@ TEST_F(InstallTest, LaysOutTheDesktopApplicationTree)
         "share/tessaly/samples/index.html",
         "share/tessaly/samples/craigslist/fuo/index.html",
         "share/tessaly/samples/kijiji/milano/arredamento/index-page3.html",
+        "share/tessaly/sites/bazaar.json",
         "share/doc/tessaly/copyright",
         "share/doc/tessaly/changelog.gz",
         "share/man/man1/TessalyMain.1.gz",
@@ -204,6 +205,22 @@ TEST_F(InstallTest, VersionAndHelpAnswerWithoutADisplay)
     const RunResult help = RunProgram(P("bin/TessalyMain"), {"--help"}, 30000, env);
     EXPECT_EQ(help.exitCode, 0) << help.Text().toStdString();
     EXPECT_TRUE(help.out.startsWith("Usage: TessalyMain ")) << help.out.toStdString();
+}
+
+TEST_F(InstallTest, InstalledProgramsFindTheShippedSiteDefinitions)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("TESSALY_SITES_DIR");
+    // No definitions of the user running the tests.
+    env.insert("TESSALY_DATA_DIR", prefixDir_.path() + "/data");
+    const RunResult list = RunProgram(P("bin/tessaly-harvest"), {"--list-sites"}, 30000, env);
+    EXPECT_EQ(list.exitCode, 0) << list.Text().toStdString();
+    EXPECT_TRUE(list.out.contains("bazaar\tBazaar\t")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QFileInfo(P("share/tessaly/sites/bazaar.json")).canonicalFilePath().toUtf8()) ||
+                list.out.contains(P("share/tessaly/sites/bazaar.json").toUtf8()))
+        << list.out.toStdString();
 }
 
 QPair<int, QByteArray> Get(const QString& url)
