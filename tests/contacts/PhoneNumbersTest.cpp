@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"DottedItalianDate", "disponibile dal 02.03.2013, tel 347 6457925", "IT", {"+393476457925"}},
         PhoneCase{"SlashDate", "libero dal 02/03/2013", "IT", {}},
         PhoneCase{"DateAndTime", "2013-01-08 10:12", "US", {}},
+        PhoneCase{"DayMonthYearAndTime", "dal 08/01/2013 10:30", "IT", {}},
+        PhoneCase{"PairsAreNoDate", "tel 02-12-34-56", "IT", {"+3902123456"}},
         PhoneCase{"DollarPrice", "asking $3056101845 firm", "US", {}},
         PhoneCase{"EuroPriceAfter", "prezzo 3476457925 \xE2\x82\xAC", "IT", {}},
         PhoneCase{"EuroWordBefore", "EUR 3476457925", "IT", {}},

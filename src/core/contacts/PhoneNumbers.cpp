@@ -144,8 +144,12 @@ bool IsYear(std::string_view digits)
 // one mark, a year at one end, a month and a day.
 bool LooksLikeDate(std::string_view text)
 {
+    // A date followed by a time ("2013-01-08 10:12") is read by its first
+    // three groups, when they hold a year.
     const Groups groups = SplitGroups(text);
-    if (groups.digits.size() != 3 || groups.marks[0] != groups.marks[1])
+    if (groups.digits.size() < 3 || groups.marks[0] != groups.marks[1])
+        return false;
+    if (groups.digits.size() > 3 && !IsYear(groups.digits[0]) && !IsYear(groups.digits[2]))
         return false;
     const char mark = groups.marks[0];
     if (mark != '-' && mark != '.' && mark != '/')
@@ -328,6 +332,78 @@ std::vector<Match> Matches(const std::string& text, const std::string& region)
     return matches;
 }
 
+struct Stretch {
+    std::size_t pos = 0;
+    std::size_t len = 0;
+};
+
+// The stretches of text the matcher needs to see: digits with the marks a
+// number is written with between them ("+1 (305) 610-1845"), holding enough
+// digits for a phone number, each with a few characters of context on
+// either side. The matcher costs some tens of
+// microseconds for every group of digits it weighs; an ad's prices, dates
+// and sizes need not reach it.
+std::vector<Stretch> NumberStretches(std::string_view text)
+{
+    constexpr std::size_t kFewestDigits = 6; // "06 1234", Italy's shortest
+    constexpr std::size_t kWidestGap = 3;    // ") - "
+    // What the matcher reads around a number: a letter glued to it, a time
+    // after a date ("2013-01-08 10:12").
+    constexpr std::size_t kContext = 8;
+    const auto isMark = [](char c) {
+        return c == ' ' || c == '-' || c == '.' || c == '/' || c == '(' || c == ')' || c == '\t';
+    };
+    const auto charStart = [&](std::size_t i) {
+        while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            --i;
+        return i;
+    };
+    std::vector<Stretch> stretches;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        // A country code's '+' and an area code's '(' belong to the number.
+        while (start > 0 && (text[start - 1] == '+' || text[start - 1] == '(' || text[start - 1] == ' ') &&
+               i - start < kWidestGap)
+            --start;
+        std::size_t digits = 0;
+        std::size_t end = i;
+        while (end < text.size()) {
+            std::size_t run = end;
+            while (run < text.size() && IsDigit(text[run]))
+                ++run;
+            digits += run - end;
+            end = run;
+            std::size_t gap = end;
+            while (gap < text.size() && isMark(text[gap]) && gap - end < kWidestGap + 1)
+                ++gap;
+            if (gap >= text.size() || !IsDigit(text[gap]) || gap - end > kWidestGap)
+                break;
+            end = gap;
+        }
+        // Marks that close the number: ")".
+        while (end < text.size() && text[end] == ')')
+            ++end;
+        i = end;
+        if (digits < kFewestDigits)
+            continue;
+        // Dates and lists of years are common in ads and never numbers.
+        const std::string_view written = text.substr(start, end - start);
+        if (LooksLikeDate(written) || IsListOfYears(written))
+            continue;
+        const std::size_t from = charStart(start > kContext ? start - kContext : 0);
+        std::size_t to = std::min(text.size(), end + kContext);
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+            ++to;
+        stretches.push_back({from, to - from});
+    }
+    return stretches;
+}
+
 std::string PercentDecoded(std::string_view text)
 {
     std::string out;
@@ -367,10 +443,13 @@ std::vector<FoundPhone> FindPhoneNumbers(std::string_view text, std::string_view
     const std::string safe = ValidUtf8(text);
     const std::string regionCode = RegionCode(region);
 
-    for (const Match& match : Matches(safe, regionCode)) {
-        const std::size_t end = match.start + match.raw.size();
-        if (!IsOtherNumber(safe, match.start, end, DigitsOf(match.raw), match.number, postingIds))
-            found.push_back({match.start, E164(match.number)});
+    for (const Stretch& stretch : NumberStretches(safe)) {
+        for (Match& match : Matches(safe.substr(stretch.pos, stretch.len), regionCode)) {
+            match.start += stretch.pos;
+            const std::size_t end = match.start + match.raw.size();
+            if (!IsOtherNumber(safe, match.start, end, DigitsOf(match.raw), match.number, postingIds))
+                found.push_back({match.start, E164(match.number)});
+        }
     }
     // The disguised ones: matched in their digits, judged in the text the
     // poster wrote.
