@@ -43,6 +43,7 @@ const char kListing[] = R"x(<!DOCTYPE html><html><head><title>Results</title></h
   <li class="ad"><a href="javascript:void(0)">Script</a></li>
   <li class="ad"><span>No link at all</span></li>
   <li class="ad"><a href="https://other.test/ad/3?x=1&amp;y=2">Three</a></li>
+  <li class="ad" data-href="/ad/4"><h2>Four, a card scripts open</h2></li>
 </ul></main>
 <nav><a class="prev" href="?page=1">Back</a><a class="next" href="?page=3">Next</a></nav>
 </body></html>)x";
@@ -55,7 +56,7 @@ TEST(DefinedSiteTest, ListingLinksInPageOrderResolvedEachOnce)
     EXPECT_FALSE(site.IsListingPageComplete("<html><body><main class=loading></main></body></html>"));
     EXPECT_EQ(site.ListingLinks(kListing, address),
               (std::vector<std::string>{"https://www.shop.test/ad/1", "https://www.shop.test/list/ad/2",
-                                        "https://other.test/ad/3?x=1&y=2"}));
+                                        "https://other.test/ad/3?x=1&y=2", "https://www.shop.test/ad/4"}));
     const NextPageChoice next = site.FindNextPage(kListing, address);
     EXPECT_FALSE(next.lastPage);
     EXPECT_EQ(next.link, "https://www.shop.test/list/sofas/?page=3");
@@ -154,8 +155,10 @@ TEST(DefinedSiteTest, DatesReadWithWordsFormatsAndLocale)
         {"3. Juni 2026", QDate(2026, 6, 3)},
         {"12.12.25", QDate(2025, 12, 12)},
         {"1. März", QDate(2026, 3, 1)},
-        {"20. Dezember", QDate(2025, 12, 20)}, // no year: the last such day not after today
-        {"3. June 2026", QDate()},             // English names: not this locale
+        {"20. Dezember", QDate(2025, 12, 20)},          // no year: the last such day not after today
+        {"3. Juni 2026, 10:45 Uhr", QDate(2026, 6, 3)}, // read on its leading words
+        {"12.12.25 um 9:00", QDate(2025, 12, 12)},
+        {"3. June 2026", QDate()}, // English names: not this locale
         {"", QDate()},
         {"bald", QDate()},
     };

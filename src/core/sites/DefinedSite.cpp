@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tessaly {
@@ -100,6 +101,40 @@ QDate ReadWithFormat(const QString& text, const QString& format, const QLocale& 
     return date;
 }
 
+// The text, then the text without its last word, and so on down to its
+// first word; a comma or a blank ends a word.
+QStringList LeadingParts(const QString& text)
+{
+    QStringList parts{text};
+    QString rest = text;
+    while (true) {
+        const qsizetype cut = std::max(rest.lastIndexOf(QLatin1Char(' ')), rest.lastIndexOf(QLatin1Char(',')));
+        if (cut <= 0)
+            break;
+        rest = rest.left(cut).trimmed();
+        while (rest.endsWith(QLatin1Char(',')))
+            rest.chop(1);
+        if (rest.isEmpty())
+            break;
+        parts << rest;
+    }
+    return parts;
+}
+
+// The address an ad's element leads to: its link (its own href or the
+// first one inside it), else the address scripts navigate to on a click
+// (data-href and the like on a card without a link).
+std::string AdLinkOf(const HtmlElement& element)
+{
+    std::string link = element.LinkTarget();
+    if (!link.empty())
+        return link;
+    for (const char* attribute : {"data-href", "data-url", "data-link"})
+        if (std::optional<std::string> value = element.Attribute(attribute); value && !value->empty())
+            return *value;
+    return {};
+}
+
 } // namespace
 
 DefinedSite::DefinedSite(SiteDefinition definition) : def_(std::move(definition))
@@ -169,7 +204,7 @@ std::vector<std::string> DefinedSite::AdLinks(const HtmlDocument& page, const st
     std::vector<std::string> links;
     std::unordered_set<std::string> seen;
     for (const HtmlElement& ad : page.Select(*def_.listing.ads)) {
-        std::string link = ResolvePageLink(page, address, ad.LinkTarget());
+        std::string link = ResolvePageLink(page, address, AdLinkOf(ad));
         if (!link.empty() && seen.insert(link).second)
             links.push_back(std::move(link));
     }
@@ -269,10 +304,14 @@ QDate DefinedSite::ReadPostDate(const std::string& text, QDate today) const
         if (iso.isValid())
             return iso;
     }
-    for (const QString& format : def_.date.formats) {
-        const QDate date = ReadWithFormat(written, format, def_.date.locale, today);
-        if (date.isValid())
-            return date;
+    // The whole text first, then its leading words: "12 dic alle 10:30"
+    // reads as "12 dic" with "d MMM".
+    for (const QString& candidate : LeadingParts(written)) {
+        for (const QString& format : def_.date.formats) {
+            const QDate date = ReadWithFormat(candidate, format, def_.date.locale, today);
+            if (date.isValid())
+                return date;
+        }
     }
     throw ConversionError("'" + text + "' is not a date this site's definition reads");
 }

@@ -29,9 +29,10 @@ public:
 
     // listing.ready matches.
     bool IsListingPageComplete(const std::string& page) const override;
-    // The ads' links, resolved against the page (its <base>, else address),
-    // in page order, each once; links that are no web address are passed
-    // over.
+    // The ads' links (an element's href, the first href inside it, else
+    // its data-href, data-url or data-link), resolved against the page (its
+    // <base>, else address), in page order, each once; links that are no
+    // web address are passed over.
     std::unique_ptr<ListingWalker> WalkListingAt(const std::string& page, const std::string& address) const override;
     std::unique_ptr<ListingWalker> WalkListing(const std::string& page) const override;
     // listing.next's link, resolved as the ads' are; none: the last page.
@@ -43,8 +44,10 @@ public:
     bool ReadDetails(const std::string& page, LeadRecord& record) const override;
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
 
-    // The today and yesterday words, then each format with the locale's
-    // names; a text none reads throws ConversionError.
+    // The today and yesterday words (the text is the word, or starts with
+    // it and a non-letter), then each format with the locale's names on the
+    // whole text, then on its leading words; a text none reads throws
+    // ConversionError.
     QDate ReadPostDate(const std::string& text, QDate today) const override;
 
     // Not used by a defined site (its tests above replace them).
