@@ -30,6 +30,9 @@ TEST(CssSelectorTest, RefusesWhatDoesNotParseWithItsReason)
         {"li..ad", "engine"},
         {"a:no-such-class", "engine"},
         {"#", "engine"},
+        // Not CSS (browsers refuse it), and the engine fails on a quoted text.
+        {"a:contains(\"Next\")", "no CSS selector a browser knows"},
+        {"li:not(:CONTAINS(x))", "no CSS selector a browser knows"},
     };
     for (const Refusal& c : cases) {
         std::string problem;
@@ -40,10 +43,10 @@ TEST(CssSelectorTest, RefusesWhatDoesNotParseWithItsReason)
 
 TEST(CssSelectorTest, AcceptsTheSelectorsPeopleWrite)
 {
-    for (const char* css :
-         {"a", "li.ad > a", "ul>li a", "li+li", "li~li", "a[href^=\"/ad/\"]", "a[data-id]", "[class~=ad]",
-          "li:not(.sponsored) a", "li:nth-child(2n+1)", "time[datetime]", "h1, .title", "article:has(> a.title)",
-          "div#main p:first-of-type", "meta[property='og:title']", "a[title=\"a ] b\"]", "li:nth-of-type(3)"}) {
+    for (const char* css : {"a", "li.ad > a", "ul>li a", "li+li", "li~li", "a[href^=\"/ad/\"]", "a[data-id]",
+                            "[class~=ad]", "li:not(.sponsored) a", "li:nth-child(2n+1)", "time[datetime]", "h1, .title",
+                            "article:has(> a.title)", "div#main p:first-of-type", "meta[property='og:title']",
+                            ".contains-ads a", "a[title=':contains(x)']", "a[title=\"a ] b\"]", "li:nth-of-type(3)"}) {
         std::string problem;
         EXPECT_NE(CssSelector::Compile(css, &problem), nullptr) << css << ": " << problem;
     }

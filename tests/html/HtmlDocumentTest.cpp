@@ -81,6 +81,9 @@ TEST(HtmlDocumentTest, StructuralSelectorsMatchAsInABrowser)
     EXPECT_EQ(Texts(doc, "ul>li+li"), (Strings{"s", "b", "c"}));
     EXPECT_EQ(Texts(doc, "li:has(a)"), (Strings{"c"}));
     EXPECT_EQ(Texts(doc, "li:last-child > a"), (Strings{"c"}));
+    // A sibling combinator is matched from every sibling: each match once.
+    EXPECT_EQ(Texts(doc, "li ~ li"), (Strings{"s", "b", "c"}));
+    EXPECT_EQ(Texts(doc, "li.ad ~ li:not(.sponsored)"), (Strings{"b", "c"}));
 }
 
 TEST(HtmlDocumentTest, AttributesAndLinks)

@@ -22,7 +22,7 @@ const char kDefinition[] = R"x({
       "Date Posted": { "css": "time", "attr": "datetime", "regex": "^\\d{4}-\\d{2}-\\d{2}" }
     }
   },
-  "date": { "formats": ["yyyy-MM-dd", "d. MMMM yyyy", "dd.MM.yy", "d. MMMM"], "locale": "de_DE",
+  "date": { "formats": ["yyyy-MM-dd", "d. MMMM yyyy", "dd.MM.yy", "d. MMMM", "HH:mm 'Uhr'"], "locale": "de_DE",
             "today": ["Heute"], "yesterday": ["Gestern"] }
 })x";
 
@@ -158,6 +158,10 @@ TEST(DefinedSiteTest, DatesReadWithWordsFormatsAndLocale)
         {"20. Dezember", QDate(2025, 12, 20)},          // no year: the last such day not after today
         {"3. Juni 2026, 10:45 Uhr", QDate(2026, 6, 3)}, // read on its leading words
         {"12.12.25 um 9:00", QDate(2025, 12, 12)},
+        {"01.02.98", QDate(1998, 2, 1)},
+        {"29. Februar", QDate(2024, 2, 29)}, // the last 29 February before today
+        {"14:32 Uhr", today},                // a time alone: an ad of today
+        {"25:99 Uhr", QDate()},
         {"3. June 2026", QDate()}, // English names: not this locale
         {"", QDate()},
         {"bald", QDate()},

@@ -1,9 +1,13 @@
 // tessaly-extract, run as the maintainers run it.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -107,3 +111,101 @@ TEST(ExtractToolTest, WrongArgumentsGiveUsageAndFailure)
 }
 
 } // namespace
+
+namespace {
+
+QString Source(const QString& rel)
+{
+    return Env("TESSALY_SOURCE_DIR") + QLatin1Char('/') + rel;
+}
+
+// A copy of the saved Bazaar pages, and of its definition with one change.
+struct CheckFixture {
+    QTemporaryDir dir;
+    QString definition;
+    QString pages;
+
+    explicit CheckFixture(const QByteArray& from = {}, const QByteArray& to = {})
+    {
+        definition = dir.filePath(QStringLiteral("bazaar.json"));
+        QFile original(Source(QStringLiteral("share/tessaly/sites/bazaar.json")));
+        EXPECT_TRUE(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        if (!from.isEmpty()) {
+            EXPECT_TRUE(text.contains(from));
+            text.replace(from, to);
+        }
+        QFile copy(definition);
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(text);
+        pages = dir.filePath(QStringLiteral("pages"));
+        const QDir saved(Source(QStringLiteral("tests/sites/data/bazaar")));
+        for (const QString& kind : {QStringLiteral("listing"), QStringLiteral("details")}) {
+            QDir().mkpath(pages + QLatin1Char('/') + kind);
+            for (const QString& name : QDir(saved.filePath(kind)).entryList(QDir::Files))
+                EXPECT_TRUE(QFile::copy(saved.filePath(kind + QLatin1Char('/') + name),
+                                        pages + QLatin1Char('/') + kind + QLatin1Char('/') + name));
+        }
+    }
+    ToolRun Check() const { return Extract({"--site-file", definition, "--check", pages, "--today", "2026-06-17"}); }
+};
+
+} // namespace
+
+TEST(ExtractToolTest, CheckProvesADefinitionOnSavedPages)
+{
+    const CheckFixture fixture;
+    const ToolRun r = fixture.Check();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(": 3 listing, 8 details, 0 other.")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("  ads +3 of 3 \\(63 ad links\\)"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("  Headline +8 of 8\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("  Date Posted +8 of 8, read as a date on 8")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("No problems.\n")) << r.out.toStdString();
+}
+
+TEST(ExtractToolTest, CheckFailsOnAnEmptyFieldOrADifference)
+{
+    // The site renamed its location's class: empty on every details page.
+    const CheckFixture renamed("\".ad-details__location\"", "\".ad-location\"");
+    ToolRun r = renamed.Check();
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("  Location +0 of 8\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("details/sofa-drei-sitze-hocker-58310001.html: Location is empty"))
+        << r.out.toStdString();
+
+    // A page that differs from its expected file.
+    const CheckFixture changed;
+    const QString expected = changed.pages + QStringLiteral("/details/sofa-drei-sitze-hocker-58310001.expected.json");
+    QFile file(expected);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("Sofa drei Sitze & Hocker"));
+    text.replace("Sofa drei Sitze & Hocker", "Sofa drei Sitze");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    r = changed.Check();
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Headline: expected \"Sofa drei Sitze\", got \"Sofa drei Sitze & Hocker\""))
+        << r.out.toStdString();
+
+    // Listing pages on which the ads' selector finds nothing.
+    const CheckFixture noAds("li.ad-item:not(.ad-item--sponsored)", "li.ad-entry");
+    r = noAds.Check();
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("listing/page1.html: a listing page on which listing.ads finds no ad link"))
+        << r.out.toStdString();
+}
+
+TEST(ExtractToolTest, ABadDefinitionIsRefusedWithStatusTwo)
+{
+    const CheckFixture broken("\"main.search nav.pagination\"", "\"main.search nav.pagination[\"");
+    const ToolRun r = broken.Check();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(broken.definition + " refused at \"listing.ready\": the selector"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}

@@ -107,6 +107,16 @@ private:
     std::string_view text_;
 };
 
+// Modest's :contains() is no standard selector (browsers refuse it) and
+// fails on a quoted argument.
+bool UsesContains(std::string_view css)
+{
+    std::string outside; // the text outside strings and brackets, lower case
+    SelectorScan(css).Run(
+        [&](std::size_t i, bool, bool) { outside += char(std::tolower(static_cast<unsigned char>(css[i]))); });
+    return outside.find(":contains") != std::string::npos;
+}
+
 } // namespace
 
 std::string SelectorShapeProblem(std::string_view css)
@@ -138,6 +148,8 @@ std::string SelectorShapeProblem(std::string_view css)
         return shape;
     if (!problem.empty())
         return problem;
+    if (UsesContains(css))
+        return ":contains() is no CSS selector a browser knows (take the text with a regex instead)";
     if (last == Last::Start) {
         bool onlyBlanks = true;
         for (char c : css)

@@ -7,8 +7,8 @@
 #include <myhtml/tree.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace tessaly {
 
@@ -303,9 +303,7 @@ std::vector<HtmlElement> HtmlDocument::Find(myhtml_tree_node_t* scope, const Css
 std::vector<HtmlElement> HtmlDocument::Select(const CssSelector& selector) const
 {
     std::vector<HtmlElement> found = Find(myhtml_tree_get_document(tree_), selector);
-    // A list is matched selector by selector.
-    if (selector.IsList())
-        SortIntoPageOrder(found);
+    SortIntoPageOrder(found);
     return found;
 }
 
@@ -314,21 +312,37 @@ std::vector<HtmlElement> HtmlDocument::SelectIn(const HtmlElement& scope, const 
     if (scope.IsNull())
         return {};
     std::vector<HtmlElement> found = Find(scope.Node(), selector);
-    if (selector.IsList())
-        SortIntoPageOrder(found);
+    SortIntoPageOrder(found);
     return found;
 }
 
 void HtmlDocument::SortIntoPageOrder(std::vector<HtmlElement>& found) const
 {
+    // The engine matches a list selector by selector, and a sibling
+    // combinator once per sibling it starts from: its matches may come out
+    // of page order and more than once.
     if (found.size() < 2)
         return;
-    std::unordered_map<myhtml_tree_node_t*, std::size_t> order;
-    std::size_t index = 0;
+    NumberNodes();
+    const auto position = [](const HtmlElement& e) {
+        return reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(e.Node()));
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const HtmlElement& a, const HtmlElement& b) { return position(a) < position(b); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+}
+
+void HtmlDocument::NumberNodes() const
+{
+    if (numbered_)
+        return;
+    numbered_ = true;
+    // Each node's place in page order, kept in the node's user data.
+    std::uintptr_t index = 0;
     myhtml_tree_node_t* root = myhtml_tree_get_document(tree_);
     myhtml_tree_node_t* node = root;
     while (node) {
-        order.emplace(node, index++);
+        myhtml_node_set_data(node, reinterpret_cast<void*>(index++));
         if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
             node = child;
             continue;
@@ -343,9 +357,6 @@ void HtmlDocument::SortIntoPageOrder(std::vector<HtmlElement>& found) const
         if (node == root)
             break;
     }
-    std::sort(found.begin(), found.end(),
-              [&order](const HtmlElement& a, const HtmlElement& b) { return order[a.Node()] < order[b.Node()]; });
-    found.erase(std::unique(found.begin(), found.end()), found.end());
 }
 
 HtmlElement HtmlDocument::First(const CssSelector& selector) const

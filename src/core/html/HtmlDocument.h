@@ -71,8 +71,10 @@ public:
 private:
     std::vector<HtmlElement> Find(myhtml_tree_node* scope, const CssSelector& selector) const;
     void SortIntoPageOrder(std::vector<HtmlElement>& found) const;
+    void NumberNodes() const;
 
     myhtml_tree* tree_ = nullptr;
+    mutable bool numbered_ = false;
 };
 
 // Collapses every run of blanks (space, tab, line breaks, form feed, the

@@ -80,23 +80,43 @@ bool HasTimeFields(const QString& format)
     return false;
 }
 
+bool HasDateFields(const QString& format)
+{
+    for (const QChar c : format)
+        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'))
+            return true;
+    return false;
+}
+
 QDate ReadWithFormat(const QString& text, const QString& format, const QLocale& locale, QDate today)
 {
-    QDate date;
-    if (HasTimeFields(format))
-        date = locale.toDateTime(text, format).date();
-    else
-        date = locale.toDate(text, format);
+    // A time alone ("9:12 PM") is how sites date the ads of today.
+    if (!HasDateFields(format))
+        return locale.toDateTime(text, format).isValid() ? today : QDate();
+    const qsizetype years = format.count(QLatin1Char('y'));
+    // No year written: read in a leap year, so that 29 February reads, then
+    // taken as the latest such day that is not after today.
+    const QString readText = years == 0 ? text + QStringLiteral(" 2000") : text;
+    const QString readFormat = years == 0 ? format + QStringLiteral(" yyyy") : format;
+    QDate date =
+        HasTimeFields(format) ? locale.toDateTime(readText, readFormat).date() : locale.toDate(readText, readFormat);
     if (!date.isValid())
         return date;
-    const qsizetype years = format.count(QLatin1Char('y'));
     if (years == 0) {
-        // No year written: the latest such day that is not after today.
-        date = QDate(today.year(), date.month(), date.day());
-        if (date.isValid() && date > today)
-            date = date.addYears(-1);
-    } else if (years == 2 && date.year() < 1970) {
-        date = date.addYears(100); // "24" is 2024, not 1924
+        for (int year = today.year(); year > today.year() - 8; --year) {
+            const QDate candidate(year, date.month(), date.day());
+            if (candidate.isValid() && candidate <= today)
+                return candidate;
+        }
+        return QDate();
+    }
+    if (years == 2) {
+        // "24" is 2024; a year more than one ahead is of the last century.
+        const int twoDigits = date.year() % 100;
+        int year = 2000 + twoDigits;
+        if (year > today.year() + 1)
+            year -= 100;
+        date = QDate(year, date.month(), date.day());
     }
     return date;
 }

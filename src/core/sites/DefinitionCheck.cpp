@@ -197,8 +197,10 @@ DefinitionCheckResult CheckDefinition(const DefinedSite& site, const std::string
             adLinks += int(links);
             if (links > 0)
                 ++adsFoundOn;
-            else
+            else {
                 findings.push_back(name + ": a listing page on which listing.ads finds no ad link");
+                ++result.problems;
+            }
             if (!actual.value(QStringLiteral("nextPage")).toObject().value(QStringLiteral("lastPage")).toBool())
                 ++nextFoundOn;
         } else if (isDetails) {

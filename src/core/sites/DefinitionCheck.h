@@ -20,7 +20,8 @@ struct DefinitionCheckResult {
     // The report, one line per entry, for people.
     std::vector<std::string> lines;
     // Fields the definition names that came back empty on a details page,
-    // and differences from expected files: each makes the check fail.
+    // listing pages without an ad link, and differences from expected
+    // files: each makes the check fail.
     int problems = 0;
     int listingPages = 0;
     int detailsPages = 0;
