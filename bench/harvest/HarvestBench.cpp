@@ -3,7 +3,8 @@
 // fetcher, output), not part of the test suite.
 //
 //   tessaly_harvest_bench [--runs N] [--window] [--direct | --tinyproxy]
-//       Harvests every sample site N times (default 3) in automatic-export
+//       Harvests every sample site N times (default 3; the built-in sites
+//       and the sites defined in the definition folders) in automatic-export
 //       mode, the details pages through an authenticating proxy of this
 //       program's that counts connections (--tinyproxy: through Debian's
 //       tinyproxy; --direct: without a proxy), and reports per ad the time of each step (fetch,
@@ -570,6 +571,11 @@ int main(int argc, char** argv)
     PrepareEnvironment();
     qInstallMessageHandler(&QuietLibraries);
     QApplication app(argc, argv);
+    // The sites defined as data, from the folders the programs read them
+    // from, so that their sample sites are harvested beside the built-in
+    // ones.
+    for (const DefinitionProblem& problem : SiteRegistry::LoadDefinitions(SiteRegistry::DefinitionFolders()))
+        std::fprintf(stderr, "%s\n", problem.Message().c_str());
     const QStringList args = QCoreApplication::arguments();
     int runs = 3;
     int memoryAds = 0;
