@@ -451,6 +451,7 @@ const TrickyCase kTrickySelectors[] = {
     {"descendant and child combinators mixed", "main ol>li a"},
     {"adjacent sibling", "dt + dd"},
     {"general sibling", "h1 ~ div"},
+    {"general sibling from several starts", "dt ~ dd"},
     {"siblings chained", "h2 ~ p + p"},
     {"type selector written in upper case", "LI A"},
     {"attribute name written in upper case", "[ARIA-LABEL]"},
@@ -509,10 +510,9 @@ const TrickyCase kTrickySelectors[] = {
 // - ":scope > body": matches nothing in the engine.
 // - "#reply\\-text": the engine does not undo CSS escapes (matches nothing).
 // - ":is(h1, h2) b", ":where(dt)": the engine refuses them.
-// - ":contains(...)": the engine's own, refused by the browser; it looks at
-//   the element's first text only, and a quoted argument crashes the engine.
-// Not comparable here: "li:nth-child(2 of .breadcrumb__item)", which the
-// engine matches and Qt 6.4's Chromium does not know yet.
+// Not compared: ":contains(...)", which no browser knows and the engine
+// refuses too; "li:nth-child(2 of .breadcrumb__item)", which the engine
+// matches and Qt 6.4's Chromium does not know yet.
 
 TEST_F(SelectorAgreement, SelectorsBeyondTheDefinitionsMatchTheSameInBrowserAndEngine)
 {
