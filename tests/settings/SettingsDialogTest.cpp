@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ struct Controls {
           exportAutomatically(Named<QRadioButton>(d, "exportAutomatically")),
           exportFolder(Named<QLineEdit>(d, "exportFolder")),
           browseButton(Named<QPushButton>(d, "browseButton")),
+          leadCleanUp(Named<QComboBox>(d, "leadCleanUp")),
           saveButton(Named<QPushButton>(d, "saveButton")),
           cancelButton(Named<QPushButton>(d, "cancelButton"))
     {
@@ -80,6 +82,7 @@ struct Controls {
     QRadioButton* exportAutomatically;
     QLineEdit* exportFolder;
     QPushButton* browseButton;
+    QComboBox* leadCleanUp;
     QPushButton* saveButton;
     QPushButton* cancelButton;
 };
@@ -140,6 +143,7 @@ TEST(SettingsDialogTest, FormCaptionsBelongToTheirFields)
         {"proxyUserNameCaption", "Username:", ui.proxyUserName},
         {"proxyPasswordCaption", "Password:", ui.proxyPassword},
         {"delayBetweenAdsCaption", "Delay between ads (ms):", ui.delayBetweenAds},
+        {"leadCleanUpCaption", "Lead clean-up:", ui.leadCleanUp},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.caption);
@@ -171,6 +175,7 @@ TEST(SettingsDialogTest, TabOrderFollowsTheLayout)
         "exportAutomatically",
         "exportFolder",
         "browseButton",
+        "leadCleanUp",
         // Buttons
         "saveButton",
         "cancelButton",
@@ -543,6 +548,81 @@ TEST(SettingsDialogTest, DelayRowIsLabelledAndOverlapsNothingOnItsTab)
             EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
                 << controls[i]->metaObject()->className() << " and " << controls[j]->metaObject()->className();
     }
+}
+
+// "Lead clean-up:" offers On and Off, shows the record's value, is
+// enabled whatever else is chosen, and reaches the record on Save only.
+TEST(SettingsDialogTest, LeadCleanUpLoadsAndSaves)
+{
+    const struct {
+        bool stored;
+        const char* shown;
+        const char* chosen;
+        bool save;
+        bool expected;
+    } cases[] = {
+        {true, "On", "Off", true, false},   {false, "Off", "On", true, true},   {true, "On", "Off", false, true},
+        {false, "Off", "On", false, false}, {false, "Off", "Off", true, false}, {true, "On", "On", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " -> " + c.chosen + (c.save ? ", Save" : ", Cancel"));
+        AppSettings s = Defaults();
+        s.CleanUpLeads = c.stored;
+        FakeMessageBox msg;
+        SettingsDialog d(s, msg);
+        const Controls ui(d);
+        ASSERT_EQ(ui.leadCleanUp->count(), 2);
+        EXPECT_EQ(ui.leadCleanUp->itemText(0), "On");
+        EXPECT_EQ(ui.leadCleanUp->itemText(1), "Off");
+        EXPECT_EQ(ui.leadCleanUp->currentText(), c.shown);
+        EXPECT_TRUE(ui.leadCleanUp->isEnabled());
+        ui.exportAutomatically->click();
+        ui.useProxy->click();
+        EXPECT_TRUE(ui.leadCleanUp->isEnabled());
+        ui.exportManually->click();
+        ui.leadCleanUp->setCurrentText(c.chosen);
+        (c.save ? ui.saveButton : ui.cancelButton)->click();
+        EXPECT_EQ(d.result(), c.save ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(s.CleanUpLeads, c.expected);
+    }
+}
+
+// The row sits on the Data tab below the export controls, in space the
+// taller Connection tab leaves free: it overlaps nothing and makes the
+// dialog no larger.
+TEST(SettingsDialogTest, LeadCleanUpRowLiesBelowTheExportControls)
+{
+    AppSettings s = Defaults();
+    FakeMessageBox msg;
+    SettingsDialog d(s, msg);
+    const Controls ui(d);
+    d.show();
+    ui.pages->setCurrentIndex(1);
+    QApplication::processEvents();
+
+    QWidget* tab = ui.pages->widget(1);
+    ASSERT_EQ(ui.pages->tabText(1), "Data");
+    ASSERT_TRUE(tab->isAncestorOf(ui.leadCleanUp));
+    const QLabel* caption = Named<QLabel>(d, "leadCleanUpCaption");
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    EXPECT_LE(caption->geometry().right(), ui.leadCleanUp->geometry().left());
+    for (const QWidget* above : std::initializer_list<const QWidget*>{ui.exportManually, ui.exportAutomatically,
+                                                                      ui.exportFolder, ui.browseButton}) {
+        EXPECT_GT(ui.leadCleanUp->geometry().top(), above->geometry().bottom()) << qPrintable(above->objectName());
+        EXPECT_GT(caption->geometry().top(), above->geometry().bottom()) << qPrintable(above->objectName());
+    }
+    QList<QWidget*> controls;
+    for (QWidget* w : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            controls << w;
+    ASSERT_GE(controls.size(), 6);
+    for (int i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(tab->rect().contains(controls[i]->geometry())) << qPrintable(controls[i]->objectName());
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << qPrintable(controls[i]->objectName()) << " and " << qPrintable(controls[j]->objectName());
+    }
+    EXPECT_LE(tab->sizeHint().height(), ui.pages->widget(0)->sizeHint().height());
 }
 
 // Presses a button of the modal dialog once it is up.

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -111,7 +112,7 @@ TEST_F(SettingsStoreTest, ModeTextFollowsExportManually)
 struct FlagCase {
     std::string value;
     bool authentification; // fallback false
-    bool exportManually;   // fallback true
+    bool exportManually;   // fallback true, as the lead clean-up's
 };
 
 TEST_F(SettingsStoreTest, FlagValuesConvertOrTakeTheFieldsFallback)
@@ -144,10 +145,11 @@ TEST_F(SettingsStoreTest, FlagValuesConvertOrTakeTheFieldsFallback)
         {"True1", false, true},
     };
     for (const FlagCase& c : cases) {
-        Write(FileText({{"rAuthentification", c.value}, {"cExportManually", c.value}}));
+        Write(FileText({{"rAuthentification", c.value}, {"cExportManually", c.value}}) + Line("cLeadCleanUp", c.value));
         const AppSettings s = Load();
         EXPECT_EQ(s.UseProxyAuthentication, c.authentification) << "value '" << c.value << "'";
         EXPECT_EQ(s.ExportManually, c.exportManually) << "value '" << c.value << "'";
+        EXPECT_EQ(s.CleanUpLeads, c.exportManually) << "value '" << c.value << "'";
     }
 }
 
@@ -242,7 +244,7 @@ TEST_F(SettingsStoreTest, LinesWithoutCarriageReturnsLoadTheSame)
     EXPECT_EQ(s.Host, "h");
 }
 
-TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
+TEST_F(SettingsStoreTest, SaveWritesTheTwelveLinesByteForByte)
 {
     AppSettings s;
     s.UseProxy = true;
@@ -256,6 +258,7 @@ TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
     s.ExportAutomatic = true;
     s.ExportFolder = "/home/ann/leads";
     s.DelayBetweenAdsMs = 2500;
+    s.CleanUpLeads = false;
     QString error;
     ASSERT_TRUE(SaveSettings(s, path_, &error)) << error.toStdString();
     EXPECT_EQ(Read(), "<%%rUseProxy%%>-1<%%/rUseProxy%%>\r\n"
@@ -268,7 +271,11 @@ TEST_F(SettingsStoreTest, SaveWritesTheElevenLinesByteForByte)
                       "<%%cExportManually%%>0<%%/cExportManually%%>\r\n"
                       "<%%cExportAutomatic%%>-1<%%/cExportAutomatic%%>\r\n"
                       "<%%eExportFolder%%>/home/ann/leads<%%/eExportFolder%%>\r\n"
-                      "<%%eDelayBetweenAds%%>2500<%%/eDelayBetweenAds%%>\r\n");
+                      "<%%eDelayBetweenAds%%>2500<%%/eDelayBetweenAds%%>\r\n"
+                      "<%%cLeadCleanUp%%>0<%%/cLeadCleanUp%%>\r\n");
+    s.CleanUpLeads = true;
+    ASSERT_TRUE(SaveSettings(s, path_, &error)) << error.toStdString();
+    EXPECT_TRUE(Read().ends_with("<%%cLeadCleanUp%%>-1<%%/cLeadCleanUp%%>\r\n")) << Read();
 }
 
 TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
@@ -291,6 +298,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         s.Password = " p@ss wörd ";
         s.ExportFolder = " /tmp/out ";
         s.DelayBetweenAdsMs = f[0] ? 750 : 0;
+        s.CleanUpLeads = f[1];
         ASSERT_TRUE(SaveSettings(s, path_));
         const AppSettings t = Load();
         EXPECT_EQ(t.UseProxy, s.UseProxy);
@@ -304,6 +312,7 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesBackEveryField)
         EXPECT_EQ(t.ExportAutomatic, s.ExportAutomatic);
         EXPECT_EQ(t.ExportFolder, s.ExportFolder);
         EXPECT_EQ(t.DelayBetweenAdsMs, s.DelayBetweenAdsMs);
+        EXPECT_EQ(t.CleanUpLeads, s.CleanUpLeads);
     }
 }
 
@@ -425,6 +434,7 @@ TEST_F(SettingsStoreTest, ATenLineFileLoadsWithoutDelay)
     const AppSettings loaded = Load();
     ExpectSameTenFields(loaded, Unusual());
     EXPECT_EQ(loaded.DelayBetweenAdsMs, 0);
+    EXPECT_TRUE(loaded.CleanUpLeads);
 }
 
 TEST_F(SettingsStoreTest, TheTenLineReaderReadsAnElevenLineFileAsBefore)
@@ -463,6 +473,107 @@ TEST_F(SettingsStoreTest, DelayValuesConvertOrGiveZero)
     // stored order: in front of the folder it is lost.
     Write(Line("eDelayBetweenAds", "400") + FileText({{"eExportFolder", "/srv"}}));
     EXPECT_EQ(Load().DelayBetweenAdsMs, 0);
+}
+
+// ---- the twelfth line: the lead clean-up ----------------------------------------
+
+// The reading routine of the releases that knew eleven lines (the ten, then
+// the delay), kept as it was (the documents folder asked for directly) as
+// the reference of what they make of a newer file.
+AppSettings LoadWithTheElevenLineReader(const std::string& path)
+{
+    AppSettings s;
+    s.ExportManually = true;
+    s.ExportFolder = GetMyDocumentsFolder();
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        TextCursor text(std::string(bytes.constData(), std::size_t(bytes.size())));
+        auto next = [&text](const char* key) {
+            return ExtractBetween(text, std::string("<%%") + key + "%%>", std::string("<%%/") + key + "%%>");
+        };
+        s.UseProxy = ParseSettingsFlag(next("rUseProxy"), false);
+        s.NoProxy = ParseSettingsFlag(next("rNoProxy"), false);
+        if (!s.UseProxy)
+            s.NoProxy = true;
+        s.UseProxyAuthentication = ParseSettingsFlag(next("rAuthentification"), false);
+        s.Host = next("eHost");
+        s.Port = next("ePort");
+        s.UserName = next("eUserName");
+        s.Password = next("ePassword");
+        s.ExportManually = ParseSettingsFlag(next("cExportManually"), true);
+        s.ExportAutomatic = ParseSettingsFlag(next("cExportAutomatic"), false);
+        s.ExportFolder = next("eExportFolder");
+        if (Trim(s.ExportFolder).empty())
+            s.ExportFolder = GetMyDocumentsFolder();
+        s.DelayBetweenAdsMs = ParseDelayMs(next("eDelayBetweenAds"));
+    }
+    return s;
+}
+
+TEST_F(SettingsStoreTest, OlderFilesLoadWithTheCleanUpOn)
+{
+    const std::string tenLines = FileText({{"rUseProxy", "-1"},
+                                           {"rNoProxy", "0"},
+                                           {"rAuthentification", "-1"},
+                                           {"eHost", " proxy.lan "},
+                                           {"ePort", "3128"},
+                                           {"eUserName", "ann"},
+                                           {"ePassword", "p w"},
+                                           {"cExportManually", "0"},
+                                           {"cExportAutomatic", "-1"},
+                                           {"eExportFolder", "/srv/leads"}});
+    const struct {
+        const char* what;
+        std::string file;
+        int delay;
+    } cases[] = {
+        {"ten lines", tenLines, 0},
+        {"eleven lines", tenLines + Line("eDelayBetweenAds", "1500"), 1500},
+        {"eleven lines without carriage returns", ReplaceAll(tenLines + Line("eDelayBetweenAds", "1500"), "\r\n", "\n"),
+         1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.file);
+        const AppSettings loaded = Load();
+        ExpectSameTenFields(loaded, Unusual());
+        EXPECT_EQ(loaded.DelayBetweenAdsMs, c.delay);
+        EXPECT_TRUE(loaded.CleanUpLeads);
+    }
+}
+
+TEST_F(SettingsStoreTest, TheElevenLineReaderReadsATwelveLineFileAsBefore)
+{
+    AppSettings s = Unusual();
+    s.CleanUpLeads = false;
+    ASSERT_TRUE(SaveSettings(s, path_));
+    const std::string twelve = Read();
+    const std::size_t cleanUpLine = twelve.find("<%%cLeadCleanUp%%>0<%%/cLeadCleanUp%%>\r\n");
+    ASSERT_NE(cleanUpLine, std::string::npos);
+    ASSERT_EQ(cleanUpLine + std::strlen("<%%cLeadCleanUp%%>0<%%/cLeadCleanUp%%>\r\n"), twelve.size());
+
+    const AppSettings byOldReader = LoadWithTheElevenLineReader(path_);
+    ExpectSameTenFields(byOldReader, s);
+    EXPECT_EQ(byOldReader.DelayBetweenAdsMs, s.DelayBetweenAdsMs);
+    ExpectSameTenFields(LoadWithTheTenLineReader(path_), s);
+
+    // The same file cut before its twelfth line, as the old program saves
+    // it again, reads the same to the old reader; here the clean-up is back
+    // to On, the rest intact.
+    Write(twelve.substr(0, cleanUpLine));
+    const AppSettings cut = LoadWithTheElevenLineReader(path_);
+    ExpectSameTenFields(cut, byOldReader);
+    EXPECT_EQ(cut.DelayBetweenAdsMs, byOldReader.DelayBetweenAdsMs);
+    const AppSettings reloaded = Load();
+    ExpectSameTenFields(reloaded, s);
+    EXPECT_EQ(reloaded.DelayBetweenAdsMs, s.DelayBetweenAdsMs);
+    EXPECT_TRUE(reloaded.CleanUpLeads);
+
+    // Like every key, the line is read in stored order: in front of the
+    // delay it is lost, and the clean-up stays On.
+    Write(Line("cLeadCleanUp", "0") + FileText({{"eExportFolder", "/srv"}}) + Line("eDelayBetweenAds", "5"));
+    EXPECT_TRUE(Load().CleanUpLeads);
 }
 
 TEST(SettingsFilePathTest, EnvironmentOverridesTheExecutablesFolder)

@@ -19,6 +19,11 @@ struct AppSettings {
     // Pause before each ad's details page but the first of a run, so a
     // harvest does not hammer the site; 0 keeps the old pace.
     int DelayBetweenAdsMs = 0;
+    // "Lead clean-up:" On: the details parsers give checked contacts (E.164
+    // phones, e-mails also as posters hide them) and headlines and texts as
+    // a person reads them; Off: the fields exactly as the first releases
+    // extracted them.
+    bool CleanUpLeads = true;
 };
 
 // The largest delay the dialog and the file accept (ten minutes).

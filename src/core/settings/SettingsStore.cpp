@@ -20,6 +20,8 @@ namespace {
 const char* const kFileName = "settings.dat";
 // The eleventh line, added after the ten of the original format.
 const char* const kDelayKey = "eDelayBetweenAds";
+// The twelfth: "Lead clean-up:", a flag like the check boxes' (-1 On, 0 Off).
+const char* const kCleanUpKey = "cLeadCleanUp";
 
 std::string StartTag(const char* key)
 {
@@ -187,6 +189,11 @@ void LoadSettings(AppSettings& s, const std::string& path)
         // of the ten-line format stop at the folder's end tag and never see
         // this line.
         s.DelayBetweenAdsMs = ParseDelayMs(next(kDelayKey));
+        // Files written before the clean-up existed end after the delay (or
+        // the folder): the line is missing, the value empty, and the
+        // clean-up On, as it is for a new user. Readers that know eleven
+        // lines or fewer stop before it.
+        s.CleanUpLeads = ParseSettingsFlag(next(kCleanUpKey), true);
     }
 }
 
@@ -204,6 +211,7 @@ bool SaveSettings(const AppSettings& s, const std::string& path, QString* error)
     AppendLine(out, "cExportAutomatic", FlagText(s.ExportAutomatic));
     AppendLine(out, "eExportFolder", s.ExportFolder);
     AppendLine(out, kDelayKey, std::to_string(s.DelayBetweenAdsMs));
+    AppendLine(out, kCleanUpKey, FlagText(s.CleanUpLeads));
 
     // Readable by the owner only, from before the password goes in.
     return SaveFileAtomically(QString::fromStdString(path), out, error,

@@ -20,7 +20,8 @@ std::string SettingsFilePath();
 void LoadSettings(AppSettings& s, const std::string& path);
 
 // Writes the lines of `s` to `path` (the ten of the original format, then
-// the delay between ads as an eleventh), replacing the file atomically (the
+// the delay between ads as an eleventh and the lead clean-up as a twelfth),
+// replacing the file atomically (the
 // old file stays intact when anything goes wrong) and readable by the owner
 // only, since it holds the proxy password. On failure returns false and, when
 // `error` is given, the reason.

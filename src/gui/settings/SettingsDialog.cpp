@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -143,10 +144,22 @@ void SettingsDialog::buildControls()
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(exportFolder_, 1);
     folderRow->addWidget(browseButton_);
+    // What the harvest makes of an ad's fields, below the export controls
+    // in the tab's free space (no other control moves): On, checked
+    // contacts and readable headlines; Off, the fields as the first
+    // releases extracted them. Always enabled.
+    leadCleanUp_ = new QComboBox;
+    leadCleanUp_->setObjectName(QStringLiteral("leadCleanUp"));
+    leadCleanUp_->addItem(QStringLiteral("On"));
+    leadCleanUp_->addItem(QStringLiteral("Off"));
+    auto* cleanUpForm = new QFormLayout;
+    cleanUpForm->addRow(CaptionFor(leadCleanUp_, QStringLiteral("Lead clean-up:")), leadCleanUp_);
     auto* dataLayout = new QVBoxLayout(dataPage);
     dataLayout->addWidget(exportManually_);
     dataLayout->addWidget(exportAutomatically_);
     dataLayout->addLayout(folderRow);
+    dataLayout->addSpacing(8);
+    dataLayout->addLayout(cleanUpForm);
     dataLayout->addStretch();
 
     pages_->addTab(connectionPage, QStringLiteral("Connection"));
@@ -218,6 +231,7 @@ void SettingsDialog::loadSettings()
               &SettingsDialog::updateExportFolderControls);
     exportFolder_->setText(QString::fromStdString(settings_.ExportFolder));
     delayBetweenAds_->setValue(settings_.DelayBetweenAdsMs);
+    leadCleanUp_->setCurrentIndex(settings_.CleanUpLeads ? 0 : 1);
 }
 
 void SettingsDialog::updateProxyControls()
@@ -276,6 +290,7 @@ void SettingsDialog::save()
     settings_.ExportAutomatic = exportAutomatically_->isChecked();
     settings_.ExportFolder = exportFolder_->text().toStdString();
     settings_.DelayBetweenAdsMs = delayBetweenAds_->value();
+    settings_.CleanUpLeads = leadCleanUp_->currentIndex() == 0;
     accept();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog: proxy use and credentials on one tab, the export mode
-// and folder on the other. It edits the in-memory record only; writing the
+// and folder and the lead clean-up on the other. It edits the in-memory record only; writing the
 // file is left to the caller (RunSettingsDialog).
 //
 // The controls are private; each carries an object name, which is how tests
@@ -17,6 +17,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -78,6 +79,7 @@ private:
     QButtonGroup* exportChoice_ = nullptr;
     QLineEdit* exportFolder_ = nullptr;
     QPushButton* browseButton_ = nullptr;
+    QComboBox* leadCleanUp_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };
