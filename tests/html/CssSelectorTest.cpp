@@ -33,6 +33,17 @@ TEST(CssSelectorTest, RefusesWhatDoesNotParseWithItsReason)
         // Not CSS (browsers refuse it), and the engine fails on a quoted text.
         {"a:contains(\"Next\")", "no CSS selector a browser knows"},
         {"li:not(:CONTAINS(x))", "no CSS selector a browser knows"},
+        // Accepted by the engine but matched otherwise than in a browser.
+        {"#reply\\-text", "escapes"},
+        {"a[href^=\"\"]", "empty value"},
+        {"a[href*='' ]", "empty value"},
+        {"a[href^=\"/AD\" i]", "flags"},
+        {"a[href^=/ad s]", "flags"},
+        {"p:lang(de)", ":lang is not understood"},
+        {":scope > li", ":scope is not understood"},
+        {":is(h1, h2)", ":is is not understood"},
+        {"a:not(li > a)", ":not() of a selector with a combinator"},
+        {"a:not(li a)", ":not() of a selector with a combinator"},
     };
     for (const Refusal& c : cases) {
         std::string problem;

@@ -80,6 +80,10 @@ TEST(HtmlDocumentTest, StructuralSelectorsMatchAsInABrowser)
     EXPECT_EQ(Texts(doc, "li:nth-child(2n+1)"), (Strings{"a", "b"}));
     EXPECT_EQ(Texts(doc, "ul>li+li"), (Strings{"s", "b", "c"}));
     EXPECT_EQ(Texts(doc, "li:has(a)"), (Strings{"c"}));
+    // Elements only: neither the document nor a doctype is one.
+    const HtmlDocument withDoctype("<!DOCTYPE html><p>x</p>");
+    EXPECT_EQ(withDoctype.Select(*Css("*")).front().TagName(), "html");
+    EXPECT_EQ(withDoctype.First(*Css(":not(p)")).TagName(), "html");
     EXPECT_EQ(Texts(doc, "li:last-child > a"), (Strings{"c"}));
     // A sibling combinator is matched from every sibling: each match once.
     EXPECT_EQ(Texts(doc, "li ~ li"), (Strings{"s", "b", "c"}));

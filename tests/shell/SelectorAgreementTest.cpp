@@ -458,6 +458,9 @@ const TrickyCase kTrickySelectors[] = {
     {"an id", "#main"},
     {"two classes on one element", ".page.page--details"},
     {"universal selector in a compound", "*.ad-title"},
+    {"universal selector over the whole page", "*"},
+    {":not() over the whole page", ":not(p)"},
+    {":empty over the whole page", ":empty"},
     {":not() of a class", "li:not(.site-nav__item)"},
     {":not() twice in a compound", "main *:not(div):not(p)"},
     {":not() of a list", "li:not(.site-nav__item, .breadcrumb__item)"},
@@ -494,24 +497,14 @@ const TrickyCase kTrickySelectors[] = {
     {":has() of a following sibling", "dt:has(+ dd)"},
 };
 // Left out, because the engine differs from the browser:
-// - "*", ":empty" and ":not(p)" over the whole page: the engine also
-//   matches the document node and the doctype, so "* > html" matches <html>
-//   there and the first match of ":not(p)" is the document.
 // - "[itemprop=\"DESCRIPTION\"]", "[class=\"AD-ITEM\"]": the engine compares
 //   every attribute value ignoring case; the browser only a few (type, ...).
-// - "[href^=\"\"]", "[href$=\"\"]", "[href*=\"\"]": an empty value matches
-//   every element with the attribute in the engine, none in the browser.
-// - "a[href^=\"/BAZAAR/M\" i]": the engine reads the i flag but then matches
-//   nothing written in another case.
-// - "a:not(li > a)", "a:not(li a)": the engine takes a :not() with a
-//   combinator and ignores it (matches every a).
-// - "p:lang(de)": the engine does not inherit the language from <html lang>
-//   (matches nothing).
-// - ":scope > body": matches nothing in the engine.
-// - "#reply\\-text": the engine does not undo CSS escapes (matches nothing).
-// - ":is(h1, h2) b", ":where(dt)": the engine refuses them.
-// Not compared: ":contains(...)", which no browser knows and the engine
-// refuses too; "li:nth-child(2 of .breadcrumb__item)", which the engine
+//   Documented for definition writers.
+// Refused by CssSelector (a definition using them does not load), because
+// the engine takes them but matches otherwise: empty values with ^=, $= or
+// *=; the i and s flags; :not() with a combinator; :lang(), :scope, :is(),
+// :where(); CSS escapes; :contains(), which no browser knows.
+// Not compared: "li:nth-child(2 of .breadcrumb__item)", which the engine
 // matches and Qt 6.4's Chromium does not know yet.
 
 TEST_F(SelectorAgreement, SelectorsBeyondTheDefinitionsMatchTheSameInBrowserAndEngine)

@@ -7,6 +7,7 @@
 #include <mycss/selectors/list.h>
 
 #include <cctype>
+#include <regex>
 #include <vector>
 
 namespace tessaly {
@@ -117,6 +118,75 @@ bool UsesContains(std::string_view css)
     return outside.find(":contains") != std::string::npos;
 }
 
+// The selector with the text of its strings blanked out ("a[title='x y']"
+// becomes "a[title='   ']"), for the pattern checks below.
+std::string WithoutStringText(std::string_view css)
+{
+    std::string masked(css);
+    char quote = 0;
+    for (std::size_t i = 0; i < masked.size(); ++i) {
+        const char c = masked[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                masked[i] = ' ';
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        }
+    }
+    return masked;
+}
+
+// What the engine accepts but matches otherwise than a browser (checked
+// against the embedded browser): refused, so that a definition never
+// matches silently wrong.
+std::string UnsupportedPart(std::string_view css)
+{
+    const std::string masked = WithoutStringText(css);
+    if (css.find('\\') != std::string_view::npos)
+        return "escapes with '\\' are not understood (write [id='a-b'] for #a\\-b)";
+    static const std::regex emptyValue(R"re(\[[^\]]*[\^$*]=\s*(""|'')\s*\])re");
+    if (std::regex_search(masked, emptyValue))
+        return "^=, $= and *= with an empty value match nothing in a browser";
+    static const std::regex caseFlag(R"re(\[[^\]]*=\s*("[^"]*"|'[^']*'|[^\s\]"']+)\s+[iIsS]\s*\])re");
+    if (std::regex_search(masked, caseFlag))
+        return "the i and s flags of attribute selectors are not understood";
+    static const std::regex unsupportedPseudo(
+        R"re(:(lang|scope|dir|is|where|host|defined|focus-within|focus-visible)\b)re", std::regex::icase);
+    std::smatch match;
+    if (std::regex_search(masked, match, unsupportedPseudo))
+        return ":" + match[1].str() + " is not understood by Tessaly's selector engine";
+    // :not() of more than a compound selector: the engine ignores the
+    // combinator and matches every element.
+    static const std::regex notStart(R"re(:not\()re", std::regex::icase);
+    for (auto it = std::sregex_iterator(masked.begin(), masked.end(), notStart); it != std::sregex_iterator(); ++it) {
+        std::size_t i = std::size_t(it->position() + it->length());
+        int depth = 1;
+        int brackets = 0;
+        std::string argument;
+        for (; i < masked.size() && depth > 0; ++i) {
+            const char c = masked[i];
+            if (c == '[')
+                ++brackets;
+            else if (c == ']')
+                --brackets;
+            else if (brackets == 0 && c == '(')
+                ++depth;
+            else if (brackets == 0 && c == ')')
+                --depth;
+            if (depth > 0)
+                argument += brackets > 0 || c == '[' || c == ']' ? 'x' : c;
+        }
+        // Blanks beside a comma part a list, which the engine reads.
+        const std::string compact = std::regex_replace(argument, std::regex(R"(\s*,\s*)"), ",");
+        const std::string trimmed = std::regex_replace(compact, std::regex(R"(^\s+|\s+$)"), "");
+        if (trimmed.find_first_of(" \t\n>+~") != std::string::npos)
+            return ":not() of a selector with a combinator is not understood (only :not(.a) or :not(.a, .b))";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string SelectorShapeProblem(std::string_view css)
@@ -150,6 +220,8 @@ std::string SelectorShapeProblem(std::string_view css)
         return problem;
     if (UsesContains(css))
         return ":contains() is no CSS selector a browser knows (take the text with a regex instead)";
+    if (std::string unsupported = UnsupportedPart(css); !unsupported.empty())
+        return unsupported;
     if (last == Last::Start) {
         bool onlyBlanks = true;
         for (char c : css)

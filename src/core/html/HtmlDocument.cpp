@@ -293,8 +293,15 @@ std::vector<HtmlElement> HtmlDocument::Find(myhtml_tree_node_t* scope, const Css
     modest_finder_by_selectors_list(engine.finder, scope, selector.Compiled(), &collection);
     if (collection) {
         found.reserve(collection->length);
-        for (std::size_t i = 0; i < collection->length; ++i)
-            found.emplace_back(collection->list[i]);
+        // Elements only: "*" and ":not(p)" also match the document node and
+        // the doctype, which no browser counts among the elements.
+        for (std::size_t i = 0; i < collection->length; ++i) {
+            myhtml_tree_node_t* node = collection->list[i];
+            const myhtml_tag_id_t tag = myhtml_node_tag_id(node);
+            if (tag != MyHTML_TAG__UNDEF && tag != MyHTML_TAG__TEXT && tag != MyHTML_TAG__COMMENT &&
+                tag != MyHTML_TAG__DOCTYPE && tag != MyHTML_TAG__END_OF_FILE)
+                found.emplace_back(node);
+        }
         myhtml_collection_destroy(collection);
     }
     return found;
