@@ -3,6 +3,7 @@
 #include "core/contacts/Contacts.h"
 #include "core/html/HtmlDocument.h"
 #include "core/sites/ListingLoop.h"
+#include "core/toolkit/ContactExtraction.h"
 #include "core/toolkit/MarkupHelpers.h"
 
 #include <QDateTime>
@@ -168,22 +169,26 @@ DefinedSite::DefinedSite(SiteDefinition definition) : def_(std::move(definition)
         contactRules_.ownDomains.push_back(host.toStdString());
 }
 
-std::string ResolvePageLink(const HtmlDocument& page, const std::string& address, const std::string& link)
+QUrl PageBase(const HtmlDocument& page, const std::string& address)
 {
-    const QString written = QString::fromStdString(Trim(link));
-    if (written.isEmpty() || written.startsWith(QLatin1Char('#')))
-        return {};
     QUrl base(QString::fromStdString(Trim(address)));
     const std::string baseHref = page.BaseHref();
     if (!baseHref.empty())
         base = base.resolved(QUrl(QString::fromStdString(Trim(baseHref))));
+    return base;
+}
+
+std::string ResolveLink(const QUrl& base, const std::string& link)
+{
+    const QString written = QString::fromStdString(Trim(link));
+    if (written.isEmpty() || written.startsWith(QLatin1Char('#')))
+        return {};
     QUrl url = base.resolved(QUrl(written));
     if (!url.isValid())
         return {};
     const QString scheme = url.scheme().toLower();
     if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {};
-    url.setFragment(QString());
     return url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment).toStdString();
 }
 
@@ -223,8 +228,9 @@ std::vector<std::string> DefinedSite::AdLinks(const HtmlDocument& page, const st
 {
     std::vector<std::string> links;
     std::unordered_set<std::string> seen;
+    const QUrl base = PageBase(page, address);
     for (const HtmlElement& ad : page.Select(*def_.listing.ads)) {
-        std::string link = ResolvePageLink(page, address, AdLinkOf(ad));
+        std::string link = ResolveLink(base, AdLinkOf(ad));
         if (!link.empty() && seen.insert(link).second)
             links.push_back(std::move(link));
     }
@@ -250,7 +256,7 @@ NextPageChoice DefinedSite::FindNextPage(const std::string& page, const std::str
     const HtmlElement next = document.First(*def_.listing.next);
     if (next.IsNull())
         return choice;
-    std::string link = ResolvePageLink(document, address, next.LinkTarget());
+    std::string link = ResolveLink(PageBase(document, address), next.LinkTarget());
     if (link.empty())
         return choice;
     choice.lastPage = false;
@@ -265,7 +271,7 @@ NextPageRule DefinedSite::NextPage(const std::string&, const std::string& addres
     return rule;
 }
 
-bool DefinedSite::ReadDetails(const std::string& page, LeadRecord& record) const
+bool DefinedSite::ReadDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp, Contacts* asFound) const
 {
     const HtmlDocument document(page);
     if (def_.details.ready) {
@@ -274,7 +280,7 @@ bool DefinedSite::ReadDetails(const std::string& page, LeadRecord& record) const
     } else if (!document.Matches(*def_.Field(DefinedField::Headline)->css) && IsChallengePage(page)) {
         return false;
     }
-    ReadFields(document, record);
+    ReadFields(document, record, cleanUp, asFound);
     return true;
 }
 
@@ -283,7 +289,12 @@ void DefinedSite::ParseDetailsPage(const std::string& page, LeadRecord& record) 
     ReadFields(HtmlDocument(page), record);
 }
 
-void DefinedSite::ReadFields(const HtmlDocument& page, LeadRecord& record) const
+void DefinedSite::ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const
+{
+    ReadFields(HtmlDocument(page), record, cleanUp);
+}
+
+void DefinedSite::ReadFields(const HtmlDocument& page, LeadRecord& record, LeadCleanUp cleanUp, Contacts* asFound) const
 {
     std::string* targets[] = {&record.Category, &record.Location, &record.Headline, &record.Description,
                               &record.DatePosted};
@@ -292,20 +303,29 @@ void DefinedSite::ReadFields(const HtmlDocument& page, LeadRecord& record) const
         *targets[i] = rule ? FieldValue(page, *rule) : std::string();
     }
 
-    // The contacts: the texts of their elements, and the addresses of the
-    // mailto: and tel: links in them.
     // The contacts: the texts of their elements and the links in them (the
     // text of a link often says only "Call" or "Write").
     static const Selector links = CssSelector::Compile("a[href]");
     ContactSources sources;
     for (const HtmlElement& element : ContactElements(page, def_)) {
         sources.texts.push_back(element.Text());
-        for (const HtmlElement& link : page.SelectIn(element, *links))
-            sources.links.push_back(link.LinkTarget());
+        if (cleanUp == LeadCleanUp::On)
+            for (const HtmlElement& link : page.SelectIn(element, *links))
+                sources.links.push_back(link.LinkTarget());
     }
-    const Contacts contacts = FindContacts(sources, def_.region, record.DetailsUrl, contactRules_);
+    Contacts old;
+    if (cleanUp == LeadCleanUp::Off || asFound) {
+        std::string texts;
+        for (const std::string& text : sources.texts)
+            texts += text + '\n';
+        old = Contacts{ExtractAdEmails(texts), ExtractPhones(texts)};
+    }
+    const Contacts contacts =
+        cleanUp == LeadCleanUp::On ? FindContacts(sources, def_.region, record.DetailsUrl, contactRules_) : old;
     record.Emails = contacts.emails;
     record.Phones = contacts.phones;
+    if (asFound)
+        *asFound = std::move(old);
 }
 
 QDate DefinedSite::ReadPostDate(const std::string& text, QDate today) const

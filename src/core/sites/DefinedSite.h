@@ -4,14 +4,17 @@
 // them, and every value taken with the definition's CSS selectors.
 
 #include "core/contacts/Contacts.h"
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/SiteAdapter.h"
 #include "core/sites/SiteDefinition.h"
+
+#include <QUrl>
 
 namespace tessaly {
 
 class HtmlDocument;
 
-class DefinedSite : public SiteAdapter {
+class DefinedSite : public SiteAdapter, public CleanUpParser {
 public:
     explicit DefinedSite(SiteDefinition definition);
 
@@ -41,8 +44,14 @@ public:
     // A page that details.ready does not match is a refusal. Without
     // details.ready, a page on which the Headline is not found and that
     // shows a challenge sign is one.
-    bool ReadDetails(const std::string& page, LeadRecord& record) const override;
+    using SiteAdapter::ReadDetails;
+    bool ReadDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp,
+                     Contacts* asFound) const override;
+    // With clean-up.
     void ParseDetailsPage(const std::string& page, LeadRecord& record) const override;
+    // The contacts step reads the contacts either way; without clean-up
+    // the contacts are as ReadFields says.
+    void ParseDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp) const override;
 
     // The today and yesterday words (the text is the word, or starts with
     // it and a non-letter), then each format with the locale's names on the
@@ -57,8 +66,17 @@ public:
 
     // The links of a listing page as WalkListingAt takes them.
     std::vector<std::string> AdLinks(const HtmlDocument& page, const std::string& address) const;
-    // The details fields of a parsed page.
-    void ReadFields(const HtmlDocument& page, LeadRecord& record) const;
+    // The details fields of a parsed page. The fields are the same either
+    // way. The contacts are read from the same texts of the page (the
+    // contact elements, else the description and headline) both ways: with
+    // clean-up by the contacts step (FindContacts, which also reads the
+    // links in them); without, by the first releases' extraction
+    // (ExtractEmails, ExtractPhones of the toolkit) over those texts one
+    // after another, links not read: a plain stand-in for the extraction a
+    // defined site never had. asFound, when given, gets the latter in
+    // either case.
+    void ReadFields(const HtmlDocument& page, LeadRecord& record, LeadCleanUp cleanUp = LeadCleanUp::On,
+                    Contacts* asFound = nullptr) const;
 
 private:
     SiteDefinition def_;
@@ -68,9 +86,11 @@ private:
 // One field's value on a parsed page (see FieldRule).
 std::string FieldValue(const HtmlDocument& page, const FieldRule& rule);
 
-// `link` resolved against the page: its <base href> (itself resolved
-// against address), else address. The fragment is dropped. Empty for a
-// link that is no web address (javascript:, mailto:, an empty href).
-std::string ResolvePageLink(const HtmlDocument& page, const std::string& address, const std::string& link);
+// What a page's links resolve against: its <base href> (itself resolved
+// against address), else address.
+QUrl PageBase(const HtmlDocument& page, const std::string& address);
+// `link` resolved against base, without its fragment. Empty for a link that
+// is no web address (javascript:, mailto:, an empty or "#..." href).
+std::string ResolveLink(const QUrl& base, const std::string& link);
 
 } // namespace tessaly
