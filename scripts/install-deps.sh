@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   tinyproxy
   libmodest-dev
+  libqt6sql6-sqlite libxlsxwriter-dev python3-openpyxl
+  systemd dbus-bin dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream x11-utils librsvg2-bin
 )
 
