@@ -46,6 +46,9 @@ struct HarvestedAd {
     LeadFate fate = LeadFate::Row;
     // The CSV line of an exported ad.
     std::string exportLine;
+    // True when the ad was not in the lead store before this run; without a
+    // store, true for every ad.
+    bool firstSeen = true;
 };
 
 // What a run did so far; reset when a run starts (not when it resumes).
