@@ -135,12 +135,18 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption proxyUser(QStringLiteral("proxy-user"),
                                        QStringLiteral("User name for the proxy (password: TESSALY_PROXY_PASSWORD)."),
                                        QStringLiteral("user"));
+    const QCommandLineOption cleanUp(
+        QStringLiteral("clean-up"),
+        QStringLiteral("Lead clean-up: on, checked contacts (phones in E.164) and headlines as a person reads "
+                       "them; off, the fields as the first releases extracted them. By default as in the "
+                       "settings (on)."),
+        QStringLiteral("on|off"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOptions({site, siteFile, listSites, url, interval, everyAd, output, format, resume, maxPages, pageTimeout,
-                       proxy, proxyUser, quiet, help, version});
+                       proxy, proxyUser, cleanUp, quiet, help, version});
 
     if (!parser.parse(arguments))
         return Bad(parser.errorText());
@@ -172,7 +178,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 
     // An option given twice is a slip in a script; refuse rather than guess.
     for (const QCommandLineOption* option :
-         {&site, &siteFile, &url, &interval, &output, &format, &maxPages, &pageTimeout, &proxy, &proxyUser}) {
+         {&site, &siteFile, &url, &interval, &output, &format, &maxPages, &pageTimeout, &proxy, &proxyUser, &cleanUp}) {
         if (parser.values(*option).size() > 1)
             return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
     }
@@ -257,6 +263,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(proxyUser)) {
         o.hasProxyUser = true;
         o.proxyUser = parser.value(proxyUser);
+    }
+    if (parser.isSet(cleanUp)) {
+        const QString value = parser.value(cleanUp).toLower();
+        if (value == QLatin1String("on"))
+            o.cleanUp = true;
+        else if (value == QLatin1String("off"))
+            o.cleanUp = false;
+        else
+            return Bad(QStringLiteral("Bad --clean-up '%1': on or off.").arg(parser.value(cleanUp)));
     }
     o.quiet = parser.isSet(quiet);
     result.action = CommandLine::Run;

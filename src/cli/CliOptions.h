@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessaly::cli {
 
 // The exit status of tessaly-harvest.
@@ -50,6 +52,9 @@ struct HarvestOptions {
     bool hasProxyUser = false;
     QString proxyUser;
     bool quiet = false;
+    // --clean-up on|off: the lead clean-up of this run; unset, the
+    // settings' ("Lead clean-up:" of the window, On by default).
+    std::optional<bool> cleanUp;
 };
 
 struct CommandLine {

@@ -25,6 +25,8 @@ HarvestRun::HarvestRun(const HarvestOptions& options, const AppSettings& setting
     // Exported ads go to the output, not to an export file.
     engine_->SetWritesExportFile(false);
     engine_->SetPageLimit(options_.maxPages);
+    // JSON Lines keep the contacts as found beside the checked ones.
+    engine_->SetKeepsContactsAsFound(options_.format == OutputFormat::JsonLines);
 
     // Rows mode: the ads in the output count as shown, as rows of an
     // earlier run in the window do. Every-ad mode takes duplicates, so
@@ -174,7 +176,7 @@ void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
         return;
     const std::string line = output_.Format() == OutputFormat::Csv
                                  ? (ad.fate == LeadFate::Exported ? ad.exportLine : ExportLine(ad.record.Fields()))
-                                 : JsonLeadLine(ad.record, ad.date);
+                                 : JsonLeadLine(ad.record, ad.date, ad.asFound);
     QString error;
     if (!output_.WriteLine(line, &error)) {
         // Every further ad would be lost as well.

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -167,22 +168,59 @@ CsvScan ScanCsv(std::string_view text)
     return scan;
 }
 
-std::string JsonLeadLine(const LeadRecord& record, QDate date)
+std::vector<std::string> ContactList(std::string_view field)
+{
+    std::vector<std::string> entries;
+    std::size_t begin = 0;
+    while (begin <= field.size()) {
+        const std::size_t comma = std::min(field.find(',', begin), field.size());
+        std::string entry = Trim(field.substr(begin, comma - begin));
+        if (!entry.empty())
+            entries.push_back(std::move(entry));
+        begin = comma + 1;
+    }
+    return entries;
+}
+
+std::string JsonLeadLine(const LeadRecord& record, QDate date, const Contacts& asFound)
 {
     static const char* const kKeys[8] = {"category", "location", "headline",    "description",
                                          "emails",   "phones",   "date_posted", "details_url"};
+    const auto appendKey = [](std::string& line, const char* key) {
+        line += '"';
+        line += key;
+        line += "\":";
+    };
+    const auto appendList = [](std::string& line, std::string_view field) {
+        line += '[';
+        bool first = true;
+        for (const std::string& entry : ContactList(field)) {
+            if (!first)
+                line += ',';
+            first = false;
+            AppendJsonString(line, entry);
+        }
+        line += ']';
+    };
     const auto fields = record.Fields();
     std::string line = "{";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += ',';
-        line += '"';
-        line += kKeys[i];
-        line += "\":";
-        AppendJsonString(line, fields[i]);
+        appendKey(line, kKeys[i]);
+        if (i == 4 || i == 5)
+            appendList(line, fields[i]);
+        else
+            AppendJsonString(line, fields[i]);
     }
     line += ",\"date\":";
     line += date.isValid() ? "\"" + date.toString(Qt::ISODate).toStdString() + "\"" : std::string("null");
+    line += ',';
+    appendKey(line, "emails_as_found");
+    appendList(line, asFound.emails);
+    line += ',';
+    appendKey(line, "phones_as_found");
+    appendList(line, asFound.phones);
     line += '}';
     return line;
 }

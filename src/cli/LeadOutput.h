@@ -4,6 +4,7 @@
 // reading back of an earlier output for --resume.
 
 #include "cli/CliOptions.h"
+#include "core/contacts/Contacts.h"
 #include "core/intake/LeadRecord.h"
 
 #include <QDate>
@@ -28,9 +29,17 @@ CsvScan ScanCsv(std::string_view text);
 
 // One ad as a JSON object: the eight fields under the keys category,
 // location, headline, description, emails, phones, date_posted,
-// details_url, then "date", the posting date as YYYY-MM-DD or null.
+// details_url, then "date", the posting date as YYYY-MM-DD or null, then
+// emails_as_found and phones_as_found, the contacts as the parse without
+// clean-up finds them. The four contact keys are lists of strings (the
+// comma-separated entries, each trimmed, empty ones left out; phones in
+// E.164 with clean-up); the other fields strings as the record holds them.
 // No line end. Bytes that are not UTF-8 come out as U+FFFD.
-std::string JsonLeadLine(const LeadRecord& record, QDate date);
+std::string JsonLeadLine(const LeadRecord& record, QDate date, const Contacts& asFound);
+
+// The entries of a comma-separated contact field, trimmed, empty ones left
+// out: the lists of JsonLeadLine.
+std::vector<std::string> ContactList(std::string_view field);
 
 // What an earlier output holds, for --resume.
 struct ResumeState {

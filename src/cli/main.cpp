@@ -140,6 +140,8 @@ void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
     }
     if (qEnvironmentVariableIsSet("TESSALY_PROXY_PASSWORD"))
         settings.Password = qEnvironmentVariable("TESSALY_PROXY_PASSWORD").toStdString();
+    if (options.cleanUp)
+        settings.CleanUpLeads = *options.cleanUp;
     settings.ExportAutomatic = options.everyAd;
     settings.ExportManually = !options.everyAd;
 }

@@ -51,6 +51,7 @@ TEST_F(CliErrors, BadUsageExitsWithTwoAndCreatesNothing)
          nullptr,
          "proxy-password"},
         {{"--site", "craigslist", "--url", url, "--resume"}, nullptr, "--resume needs an output file"},
+        {{"--site", "craigslist", "--url", url, "--output", out, "--clean-up", "maybe"}, nullptr, "Bad --clean-up"},
         {{"--site", "craigslist", "--url", url, "--output", out}, "17.06.2026", "TESSALY_FAKE_TODAY"},
     };
     for (const auto& c : cases) {

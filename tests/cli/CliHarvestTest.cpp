@@ -6,6 +6,7 @@
 #include "core/intake/LeadIntake.h"
 #include "core/results/ExportWriter.h"
 #include "core/results/ResultsModel.h"
+#include "core/settings/SettingsStore.h"
 #include "core/sites/DefinedSite.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/toolkit/PostDates.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -48,6 +50,12 @@ struct CliCase {
     // After a kill: the ads the file is cut back to (-1: as the kill left
     // it), as if the kill had come right after them.
     int keepAds = -1;
+    // --clean-up's value; none: as the settings say.
+    const char* cleanUpOption = nullptr;
+    // settings.dat says "Lead clean-up: Off".
+    bool offInSettings = false;
+
+    bool CleansUp() const { return cleanUpOption ? std::string(cleanUpOption) == "on" : !offInSettings; }
 };
 
 // The posting date of a Date Posted text, read with the site's date parser
@@ -78,6 +86,8 @@ struct ReferenceAd {
     LeadRecord arrived;
     LeadRecord row;
     std::string line;
+    // The same ad of a harvest without clean-up.
+    LeadRecord asFound;
 };
 
 struct RecordingHost : FakeIntakeHost {
@@ -109,7 +119,8 @@ std::string BrowserText(const std::string& page)
 
 // The engine's harvest of a sample site, "Last 7 days" or every ad, page by
 // page as a run goes, with real fetches of the details pages.
-std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd, int maxPages)
+std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd, int maxPages,
+                                       LeadCleanUp cleanUp)
 {
     HarvestSession session;
     session.Running = true;
@@ -123,6 +134,7 @@ std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapt
     host.end = TestClock().Today();
     LeadIntake intake(session, settings, host, TestClock());
     SiteContext ctx{session, fetcher, intake, pump};
+    ctx.cleanUp = cleanUp;
 
     const SampleSite* sample = FindSampleSite(site.Key());
     EXPECT_NE(sample, nullptr) << site.Key();
@@ -177,16 +189,25 @@ QJsonObject ExpectedJson(const std::string& site, const ReferenceAd& ad)
     const LeadRecord& r = ad.row;
     const QDate date = ExpectedDate(site, ad.arrived.DatePosted);
     auto s = [](const std::string& text) { return QJsonValue(QString::fromStdString(text)); };
-    return QJsonObject{
-        {"category", s(r.Category)},
-        {"location", s(r.Location)},
-        {"headline", s(r.Headline)},
-        {"description", s(r.Description)},
-        {"emails", s(r.Emails)},
-        {"phones", s(r.Phones)},
-        {"date_posted", s(r.DatePosted)},
-        {"details_url", s(r.DetailsUrl)},
-        {"date", date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
+    // A contact field's entries as a list.
+    auto list = [](const std::string& field) {
+        QJsonArray entries;
+        for (const QString& entry : QString::fromStdString(field).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!entry.trimmed().isEmpty())
+                entries.append(entry.trimmed());
+        return entries;
+    };
+    return QJsonObject{{"category", s(r.Category)},
+                       {"location", s(r.Location)},
+                       {"headline", s(r.Headline)},
+                       {"description", s(r.Description)},
+                       {"emails", list(r.Emails)},
+                       {"phones", list(r.Phones)},
+                       {"date_posted", s(r.DatePosted)},
+                       {"details_url", s(r.DetailsUrl)},
+                       {"date", date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+                       {"emails_as_found", list(ad.asFound.Emails)},
+                       {"phones_as_found", list(ad.asFound.Phones)}};
 }
 
 // Compares the program's output with the engine's ads, line by line; for
@@ -237,7 +258,24 @@ protected:
 TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
 {
     const CliCase& c = GetParam();
-    const std::vector<ReferenceAd> ads = EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages);
+    // The harvests with and without clean-up; each ad of the run's carries
+    // its contacts as the one without clean-up finds them.
+    const std::vector<ReferenceAd> cleaned =
+        EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages, LeadCleanUp::On);
+    const std::vector<ReferenceAd> uncleaned =
+        EngineHarvest(server_, SiteByKey(c.site), c.everyAd, c.maxPages, LeadCleanUp::Off);
+    std::vector<ReferenceAd> ads = c.CleansUp() ? cleaned : uncleaned;
+    ASSERT_EQ(uncleaned.size(), ads.size());
+    bool cleanUpShows = false;
+    for (std::size_t i = 0; i < ads.size(); ++i) {
+        ASSERT_EQ(uncleaned[i].arrived.DetailsUrl, ads[i].arrived.DetailsUrl);
+        ads[i].asFound = uncleaned[i].arrived;
+        cleanUpShows = cleanUpShows || uncleaned[i].row.Fields() != cleaned[i].row.Fields();
+    }
+    // The site's ads show whether the run cleaned up or not.
+    if (c.cleanUpOption || c.offInSettings)
+        ASSERT_TRUE(cleanUpShows) << "the clean-up changes no ad of " << c.site;
+
     // The sample sites' documented counts: every link of the three pages;
     // "Last 7 days" 11 + 9 + 2 rows. Bazaar: 21 ads a page, "Last 7 days"
     // ends on its first page.
@@ -251,6 +289,13 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
     ASSERT_NE(sample, nullptr);
     QStringList args{"--site", c.site, "--url",
                      QString::fromUtf8(server_.BaseUrl()) + QString::fromStdString(sample->firstListing)};
+    if (c.cleanUpOption)
+        args << "--clean-up" << c.cleanUpOption;
+    if (c.offInSettings) {
+        AppSettings settings;
+        settings.CleanUpLeads = false;
+        ASSERT_TRUE(SaveSettings(settings, dir_.filePath("settings.dat").toStdString()));
+    }
     args << (c.everyAd ? QStringList{"--every-ad"} : QStringList{"--interval", "7"});
     if (c.maxPages > 0)
         args << "--max-pages" << QString::number(c.maxPages);
@@ -364,6 +409,14 @@ const CliCase kCases[] = {
     // A site defined as data, found in the definitions that come with Tessaly.
     {"bazaar_rows_csv", "bazaar", false, Format::Csv},
     {"bazaar_everyad_jsonl", "bazaar", true, Format::Jsonl, Interruption::Sigterm},
+    // The lead clean-up: the option, the settings, the option over the
+    // settings.
+    {"kijiji_rows_jsonl_cleanupoff", "kijiji", false, Format::Jsonl, Interruption::None, 0, Display::Inherit, false, -1,
+     "off"},
+    {"craigslist_rows_csv_settingsoff", "craigslist", false, Format::Csv, Interruption::None, 0, Display::Inherit,
+     false, -1, nullptr, true},
+    {"backpage_everyad_csv_cleanupon", "backpage", true, Format::Csv, Interruption::None, 0, Display::Inherit, false,
+     -1, "on", true},
 };
 
 // The shipped definitions, as tessaly-harvest loads them, for the

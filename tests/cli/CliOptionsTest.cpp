@@ -38,6 +38,7 @@ TEST(CliOptionsTest, MinimalCommandLineTakesTheDefaults)
     EXPECT_FALSE(o.hasProxy);
     EXPECT_FALSE(o.hasProxyUser);
     EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.cleanUp.has_value()); // as the settings say
 }
 
 TEST(CliOptionsTest, OptionsAreReadAsGiven)
@@ -88,6 +89,10 @@ TEST(CliOptionsTest, OptionsAreReadAsGiven)
              EXPECT_EQ(o.proxyPort, "8080");
          }},
         {{"--quiet"}, [](const HarvestOptions& o) { EXPECT_TRUE(o.quiet); }},
+        {{"--clean-up", "on"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(true)); }},
+        {{"--clean-up", "off"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(false)); }},
+        {{"--clean-up", "OFF"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(false)); }},
+        {{"--clean-up=On"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(true)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
@@ -134,6 +139,11 @@ TEST(CliOptionsTest, BadUsageSaysWhatIsWrong)
         // The password never travels on the command line.
         {{"--site", "craigslist", "--url", url, "--proxy-password", "secret"}, "proxy-password"},
         {{"--site", "craigslist", "--url", url, "extra"}, "Unexpected argument 'extra'"},
+        {{"--site", "craigslist", "--url", url, "--clean-up", "yes"}, "Bad --clean-up 'yes': on or off"},
+        {{"--site", "craigslist", "--url", url, "--clean-up", ""}, "Bad --clean-up ''"},
+        {{"--site", "craigslist", "--url", url, "--clean-up"}, "clean-up"},
+        {{"--site", "craigslist", "--url", url, "--clean-up", "on", "--clean-up", "off"},
+         "--clean-up is given more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -149,7 +159,7 @@ TEST(CliOptionsTest, HelpAndVersionWinOverEverythingElse)
     ASSERT_EQ(help.action, CommandLine::ShowHelp);
     EXPECT_TRUE(help.text.startsWith(QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL")));
     for (const char* option : {"--every-ad", "--resume", "--max-pages", "--page-timeout", "--proxy-user", "--quiet",
-                               "craigslist|backpage|kijiji|bakeca", "130"})
+                               "--clean-up", "craigslist|backpage|kijiji|bakeca", "130"})
         EXPECT_TRUE(help.text.contains(QLatin1String(option))) << option;
 
     const CommandLine version = Parse({QStringLiteral("--version")});

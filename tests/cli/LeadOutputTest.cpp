@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -157,9 +158,9 @@ TEST(ResumeTest, RefusesFilesItDidNotWrite)
 
 TEST(ResumeTest, JsonLinesDropACutLastLine)
 {
-    const std::string a = JsonLeadLine(Ad("http://x/1"), QDate(2026, 6, 17)) + "\n";
-    const std::string b = JsonLeadLine(Ad("http://x/2"), QDate()) + "\n";
-    const std::string cut = JsonLeadLine(Ad("http://x/3"), QDate()).substr(0, 30);
+    const std::string a = JsonLeadLine(Ad("http://x/1"), QDate(2026, 6, 17), {}) + "\n";
+    const std::string b = JsonLeadLine(Ad("http://x/2"), QDate(), {}) + "\n";
+    const std::string cut = JsonLeadLine(Ad("http://x/3"), QDate(), {}).substr(0, 30);
     const ResumeState state = ReadForResume(a + "\n" + b + cut, OutputFormat::JsonLines);
     ASSERT_TRUE(state.ok) << state.error.toStdString();
     EXPECT_EQ(state.keepLength, a.size() + 1 + b.size());
@@ -170,29 +171,76 @@ TEST(ResumeTest, JsonLinesDropACutLastLine)
     EXPECT_EQ(empty.keepLength, 0u);
 }
 
-TEST(JsonLineTest, EightFieldsAndTheDateInOrder)
+TEST(JsonLineTest, EightFieldsTheDateAndTheContactsAsFoundInOrder)
 {
     LeadRecord r = Ad("http://x/1?a=1&b=2");
     r.Headline = "Sofa \"almost new\" \\ caff\xC3\xA8";
     r.Description = "line\r\n\ttab \x01 bad \xFF byte";
-    const std::string line = JsonLeadLine(r, QDate(2026, 6, 17));
+    r.Phones = "+14155550142";
+    const Contacts asFound{"a@example.com", "415-555-0142,(415) 555 0143"};
+    const std::string line = JsonLeadLine(r, QDate(2026, 6, 17), asFound);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.rfind("{\"category\":\"furniture\",\"location\":\"san francisco\",\"headline\":", 0), 0u) << line;
-    EXPECT_NE(line.find(",\"details_url\":\"http://x/1?a=1&b=2\",\"date\":\"2026-06-17\"}"), std::string::npos) << line;
+    EXPECT_NE(line.find(",\"emails\":[\"a@example.com\",\"b@example.com\"],\"phones\":[\"+14155550142\"],"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(",\"details_url\":\"http://x/1?a=1&b=2\",\"date\":\"2026-06-17\","
+                        "\"emails_as_found\":[\"a@example.com\"],"
+                        "\"phones_as_found\":[\"415-555-0142\",\"(415) 555 0143\"]}"),
+              std::string::npos)
+        << line;
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
     ASSERT_TRUE(doc.isObject()) << error.errorString().toStdString();
     const QJsonObject o = doc.object();
-    EXPECT_EQ(o.size(), 9);
+    EXPECT_EQ(o.size(), 11);
     EXPECT_EQ(o["headline"].toString(), QString::fromUtf8("Sofa \"almost new\" \\ caff\xC3\xA8"));
     EXPECT_EQ(o["description"].toString(), QString::fromUtf8("line\r\n\ttab \x01 bad \xEF\xBF\xBD byte"));
-    EXPECT_EQ(o["emails"].toString(), "a@example.com,b@example.com");
     EXPECT_EQ(o["date_posted"].toString(), "2026-06-17, 10:12AM EST");
 
-    const QJsonObject undated = QJsonDocument::fromJson(QByteArray::fromStdString(JsonLeadLine(r, QDate()))).object();
+    const QJsonObject undated =
+        QJsonDocument::fromJson(QByteArray::fromStdString(JsonLeadLine(r, QDate(), {}))).object();
     EXPECT_TRUE(undated["date"].isNull());
     EXPECT_TRUE(undated.contains("date"));
+    // Nothing found is an empty list, never a missing key.
+    EXPECT_EQ(undated["emails_as_found"].toArray(), QJsonArray());
+    EXPECT_EQ(undated["phones_as_found"].toArray(), QJsonArray());
+}
+
+// Every contact field becomes a list of its entries, in the same way for
+// the checked and the as-found ones.
+TEST(JsonLineTest, ContactFieldsBecomeListsOfTheirEntries)
+{
+    const struct {
+        const char* field;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"", {}},
+        {"  ", {}},
+        {"+13056101845", {"+13056101845"}},
+        {"+13056101845,+390612345678", {"+13056101845", "+390612345678"}},
+        {"305-610-1845, 305.610.1846 ,", {"305-610-1845", "305.610.1846"}},
+        {",,a@example.com,,", {"a@example.com"}},
+        {" (415) 555 0142 ", {"(415) 555 0142"}},
+        {"caff\xC3\xA8@example.it", {"caff\xC3\xA8@example.it"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(ContactList(c.field), c.entries);
+        LeadRecord r = Ad("http://x/1");
+        r.Emails = c.field;
+        r.Phones = c.field;
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(JsonLeadLine(r, QDate(), {c.field, c.field}))).object();
+        for (const char* key : {"emails", "phones", "emails_as_found", "phones_as_found"}) {
+            ASSERT_TRUE(o[key].isArray()) << key;
+            const QJsonArray list = o[key].toArray();
+            ASSERT_EQ(list.size(), qsizetype(c.entries.size())) << key;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                EXPECT_EQ(list[i].toString().toStdString(), c.entries[std::size_t(i)]) << key;
+        }
+    }
 }
 
 TEST(JsonLineTest, DateAsTheSitesDateReadingGivesIt)
@@ -287,16 +335,16 @@ TEST_F(LeadOutputFileTest, UnwritablePlacesAndFailedWritesAreReported)
     const QString path = Path("full.jsonl");
     LeadOutput out;
     ASSERT_TRUE(out.Open(path, OutputFormat::JsonLines, false, &error));
-    const std::string first = JsonLeadLine(Ad("http://x/1"), QDate());
+    const std::string first = JsonLeadLine(Ad("http://x/1"), QDate(), {});
     ASSERT_TRUE(out.WriteLine(first, &error));
     {
         FileSizeLimit limit(first.size() + 1 + 40);
-        EXPECT_FALSE(out.WriteLine(JsonLeadLine(Ad("http://x/2"), QDate()), &error));
+        EXPECT_FALSE(out.WriteLine(JsonLeadLine(Ad("http://x/2"), QDate(), {}), &error));
     }
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(ReadFile(path).toStdString(), first + "\n");
-    ASSERT_TRUE(out.WriteLine(JsonLeadLine(Ad("http://x/3"), QDate()), &error)) << error.toStdString();
-    EXPECT_EQ(ReadFile(path).toStdString(), first + "\n" + JsonLeadLine(Ad("http://x/3"), QDate()) + "\n");
+    ASSERT_TRUE(out.WriteLine(JsonLeadLine(Ad("http://x/3"), QDate(), {}), &error)) << error.toStdString();
+    EXPECT_EQ(ReadFile(path).toStdString(), first + "\n" + JsonLeadLine(Ad("http://x/3"), QDate(), {}) + "\n");
 }
 
 TEST(ProgressTextTest, StatusAndSummaryCountWhatHappened)

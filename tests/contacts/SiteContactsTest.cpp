@@ -117,4 +117,37 @@ TEST(ParseWithoutCleanUp, ReadsEveryGoldenPageAsTheFirstReleases)
     EXPECT_EQ(compared, 18);
 }
 
+// A fetched page read with either clean-up also gives the contacts as the
+// first releases found them: with clean-up from a second parse, without
+// from the record itself.
+TEST(ParseWithoutCleanUp, ReadDetailsGivesTheContactsAsFoundEitherWay)
+{
+    int compared = 0;
+    for (const char* key : {"craigslist", "backpage", "kijiji", "bakeca"}) {
+        const QDir expectedDir(kAsFoundDir + QLatin1Char('/') + QLatin1String(key));
+        for (const QString& file : expectedDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            SCOPED_TRACE(std::string(key) + "/" + file.toStdString());
+            const std::string page = ReadFile(kGoldenDir + QLatin1Char('/') + QLatin1String(key) +
+                                              QStringLiteral("/details/") + file.chopped(5) + QStringLiteral(".html"));
+            const QJsonObject expected =
+                QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(expectedDir.filePath(file)))).object();
+            const std::string emails = expected.value(QLatin1String("Emails")).toString().toStdString();
+            const std::string phones = expected.value(QLatin1String("Phones")).toString().toStdString();
+            for (const LeadCleanUp cleanUp : {LeadCleanUp::On, LeadCleanUp::Off}) {
+                LeadRecord record;
+                Contacts asFound{"stale", "stale"};
+                // Not a challenge page: read.
+                ASSERT_TRUE(Site(key).ReadDetails(page, record, cleanUp, &asFound));
+                EXPECT_EQ(asFound.emails, emails);
+                EXPECT_EQ(asFound.phones, phones);
+                LeadRecord parsed;
+                ParseDetailsPage(Site(key), page, parsed, cleanUp);
+                EXPECT_EQ(record.Fields(), parsed.Fields());
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 18);
+}
+
 } // namespace

@@ -104,6 +104,59 @@ TEST(DefinedSiteTest, DetailsFieldsAsAPersonReadsThem)
     EXPECT_EQ(record.Phones, "+49301234567");
 }
 
+// Without clean-up a defined site reads its contacts from the same texts
+// with the first releases' extraction: numbers as written, dates taken
+// too, an area code parted by a blank lost, hidden addresses and links
+// missed. The other fields are the same
+// either way, and the contacts as found come with either parse.
+TEST(DefinedSiteTest, ContactsWithAndWithoutCleanUp)
+{
+    const struct {
+        const char* text;
+        const char* emailsOn;
+        const char* phonesOn;
+        const char* emailsOff;
+        const char* phonesOff;
+    } cases[] = {
+        {"Tel. 030 1234567, Mail: sofa@example.de", "sofa@example.de", "+49301234567", "sofa@example.de", "1234567"},
+        {"Schreib an sofa (at) example (dot) de", "sofa@example.de", "", "", ""},
+        {"Ruf an: <a href=\"tel:+49301234567\">anrufen</a>", "", "+49301234567", "", ""},
+        {"Eingestellt 2026-06-03, Nr. 77123", "", "", "", "2026-06-03"},
+        {"Handy 0151 23456789 oder 0151 23456789", "", "+4915123456789", "", "23456789"},
+    };
+    const DefinedSite site = Site();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string page = ReplaceAll(kDetails,
+                                            "Gut erhalten.<br>Abholung in Berlin.\n   <p>Tel. <a "
+                                            "href=\"tel:+49301234567\">anrufen</a>, Mail: sofa@example.de</p>",
+                                            c.text);
+        ASSERT_NE(page, kDetails);
+        LeadRecord on;
+        LeadRecord off;
+        on.DetailsUrl = off.DetailsUrl = "https://www.shop.test/ad/77123";
+        Contacts onAsFound{"stale", "stale"};
+        Contacts offAsFound{"stale", "stale"};
+        ASSERT_TRUE(site.ReadDetails(page, on, LeadCleanUp::On, &onAsFound));
+        ASSERT_TRUE(site.ReadDetails(page, off, LeadCleanUp::Off, &offAsFound));
+        EXPECT_EQ(on.Emails, c.emailsOn);
+        EXPECT_EQ(on.Phones, c.phonesOn);
+        EXPECT_EQ(off.Emails, c.emailsOff);
+        EXPECT_EQ(off.Phones, c.phonesOff);
+        for (const Contacts& asFound : {onAsFound, offAsFound}) {
+            EXPECT_EQ(asFound.emails, c.emailsOff);
+            EXPECT_EQ(asFound.phones, c.phonesOff);
+        }
+        for (std::size_t column : {0, 1, 2, 3, 6, 7})
+            EXPECT_EQ(on.Fields()[column], off.Fields()[column]) << kLeadColumnCaptions[column];
+        // The parse by way of the details steps is the same.
+        LeadRecord viaSteps;
+        viaSteps.DetailsUrl = off.DetailsUrl;
+        ParseDetailsPage(site, page, viaSteps, LeadCleanUp::Off);
+        EXPECT_EQ(viaSteps.Fields(), off.Fields());
+    }
+}
+
 TEST(DefinedSiteTest, APageWithoutTheReadyMarkIsARefusal)
 {
     const DefinedSite site = Site();

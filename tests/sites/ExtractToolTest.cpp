@@ -1,8 +1,16 @@
 // tessaly-extract, run as the maintainers run it.
+#include "core/intake/LeadRecord.h"
+#include "core/results/ExportLine.h"
+#include "core/sites/DefinedSite.h"
+#include "core/sites/DetailsSteps.h"
+#include "core/sites/SiteRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -98,6 +106,10 @@ TEST(ExtractToolTest, WrongArgumentsGiveUsageAndFailure)
         {QStringLiteral("kijiji"), QStringLiteral("-"), QStringLiteral("--bogus")},
         {QStringLiteral("kijiji"), QStringLiteral("a"), QStringLiteral("b")},
         {QStringLiteral("kijiji"), QStringLiteral("-"), QStringLiteral("--rewrite")},
+        {QStringLiteral("kijiji"), QStringLiteral("-"), QStringLiteral("--clean-up"), QStringLiteral("maybe")},
+        {QStringLiteral("kijiji"), QStringLiteral("-"), QStringLiteral("--clean-up")},
+        {QStringLiteral("kijiji"), QStringLiteral("-"), QStringLiteral("--listing"), QStringLiteral("--clean-up"),
+         QStringLiteral("off")},
     };
     for (const QStringList& args : cases) {
         const ToolRun r = Extract(args);
@@ -108,6 +120,94 @@ TEST(ExtractToolTest, WrongArgumentsGiveUsageAndFailure)
     const ToolRun missing = Extract({QStringLiteral("kijiji"), QStringLiteral("/nonexistent/page.html")});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read")));
+}
+
+std::string ReadBytes(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll().toStdString();
+}
+
+// --clean-up off prints the line of the first releases' parse (the
+// expected files of tests/contacts/data/as-found, taken from those
+// releases), on and no option the cleaned-up parse.
+TEST(ExtractToolTest, CleanUpChoosesTheParse)
+{
+    const QString asFound = Env("TESSALY_SOURCE_DIR") + QStringLiteral("/tests/contacts/data/as-found/");
+    const QString golden = Env("TESSALY_SOURCE_DIR") + QStringLiteral("/tests/sites/data/");
+    int pages = 0;
+    int changed = 0;
+    for (const char* key : {"craigslist", "backpage", "kijiji", "bakeca"}) {
+        const QDir expectedDir(asFound + QLatin1String(key));
+        for (const QString& file : expectedDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            const QString page =
+                golden + QLatin1String(key) + QStringLiteral("/details/") + file.chopped(5) + QStringLiteral(".html");
+            SCOPED_TRACE(page.toStdString());
+            const QJsonObject expected =
+                QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(expectedDir.filePath(file)))).object();
+            tessaly::ExportFields old;
+            for (std::size_t i = 0; i < old.size(); ++i)
+                old[i] = expected.value(QLatin1String(tessaly::kLeadColumnCaptions[i])).toString().toStdString();
+            tessaly::LeadRecord cleaned;
+            tessaly::SiteRegistry::ByKey(key)->ParseDetailsPage(ReadBytes(page), cleaned);
+            const std::string oldLine = tessaly::ExportLine(old) + '\n';
+            const std::string cleanedLine = tessaly::ExportLine(cleaned.Fields()) + '\n';
+            changed += oldLine != cleanedLine ? 1 : 0;
+            const struct {
+                QStringList options;
+                const std::string& line;
+            } runs[] = {
+                {{QStringLiteral("--clean-up"), QStringLiteral("off")}, oldLine},
+                {{QStringLiteral("--clean-up"), QStringLiteral("on")}, cleanedLine},
+                {{}, cleanedLine},
+            };
+            for (const auto& run : runs) {
+                const ToolRun r = Extract(QStringList{QString::fromLatin1(key), page} + run.options);
+                EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+                EXPECT_EQ(r.out.toStdString(), run.line) << run.options.join(' ').toStdString();
+            }
+            ++pages;
+        }
+    }
+    EXPECT_EQ(pages, 18);
+    // The pages tell the two parses apart.
+    EXPECT_GT(changed, pages / 2);
+}
+
+// A site defined as data reads its contacts either way from the same parts
+// of the page: the contacts step, or the first releases' extraction.
+TEST(ExtractToolTest, CleanUpOfASiteDefinedAsData)
+{
+    const QString definition = Env("TESSALY_SOURCE_DIR") + QStringLiteral("/share/tessaly/sites/bazaar.json");
+    tessaly::DefinitionProblem problem;
+    const tessaly::SiteAdapter* site = tessaly::SiteRegistry::AddDefinitionFile(definition.toStdString(), &problem);
+    ASSERT_NE(site, nullptr) << problem.Message();
+    const QDir details(Env("TESSALY_SOURCE_DIR") + QStringLiteral("/tests/sites/data/bazaar/details"));
+    int changed = 0;
+    for (const QString& file : details.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+        SCOPED_TRACE(file.toStdString());
+        const std::string page = ReadBytes(details.filePath(file));
+        for (const auto cleanUp : {tessaly::LeadCleanUp::On, tessaly::LeadCleanUp::Off}) {
+            tessaly::LeadRecord record;
+            tessaly::ParseDetailsPage(*site, page, record, cleanUp);
+            const bool on = cleanUp == tessaly::LeadCleanUp::On;
+            const ToolRun r =
+                Extract({QStringLiteral("--site-file"), definition, details.filePath(file),
+                         QStringLiteral("--clean-up"), on ? QStringLiteral("on") : QStringLiteral("off")});
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out.toStdString(), tessaly::ExportLine(record.Fields()) + '\n') << (on ? "on" : "off");
+            if (!on) {
+                tessaly::LeadRecord cleaned;
+                site->ParseDetailsPage(page, cleaned);
+                changed += cleaned.Phones != record.Phones ? 1 : 0;
+                // Only the contacts differ.
+                EXPECT_EQ(cleaned.Headline, record.Headline);
+                EXPECT_EQ(cleaned.Description, record.Description);
+            }
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// tessaly-extract <site> <file|-> [--listing] [--rewrite] [--address URL]
-// tessaly-extract --site-file DEF.json <file|-> [--listing] [--address URL]
+// tessaly-extract <site> <file|-> [--listing] [--rewrite] [--address URL] [--clean-up on|off]
+// tessaly-extract --site-file DEF.json <file|-> [--listing] [--address URL] [--clean-up on|off]
 // tessaly-extract --site-file DEF.json --check DIR [--today YYYY-MM-DD]
 //
 // Runs one site adapter's parser on a saved page, for maintainers checking
@@ -7,6 +7,8 @@
 // a site:
 //   details page (default): prints the record the details parser makes, as
 //     one line in the export line format (Details URL empty);
+//   --clean-up on|off: the details parse with the lead clean-up (on, the
+//     default, as the window's) or as the first releases read the page;
 //   --listing: the page is a listing page as the harvest reads it from the
 //     browser; prints the details URLs the listing parser would fetch, one
 //     per line;
@@ -21,6 +23,7 @@
 //     definition names is empty on a details page or a page differs.
 #include "core/results/ExportLine.h"
 #include "core/sites/DefinitionCheck.h"
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/SiteRegistry.h"
 #include "core/web/PageText.h"
 
@@ -52,7 +55,9 @@ int Usage(const char* message)
         std::fprintf(stderr, "tessaly-extract: %s\n", message);
     std::fprintf(stderr,
                  "usage: tessaly-extract <site> <file|-> [--listing] [--rewrite] [--address URL]\n"
+                 "                       [--clean-up on|off]\n"
                  "       tessaly-extract --site-file DEF.json <file|-> [--listing] [--address URL]\n"
+                 "                       [--clean-up on|off]\n"
                  "       tessaly-extract --site-file DEF.json --check DIR [--today YYYY-MM-DD]\n"
                  "  site         %s\n"
                  "  --site-file  a site definition file (instead of a site)\n"
@@ -65,6 +70,8 @@ int Usage(const char* message)
                  "               per field, on how many pages it found a value, and the differences\n"
                  "               from each page's <page>.expected.json; status 1 on a problem\n"
                  "  --today      the day relative dates are read on (default: today)\n"
+                 "  --clean-up   on (default): contacts checked (phones in E.164) and headlines as a\n"
+                 "               person reads them; off: the fields as the first releases read them\n"
                  "Without --listing the page is a details page and its record is printed as one\n"
                  "export line.\n",
                  SiteKeys().c_str());
@@ -97,16 +104,18 @@ int main(int argc, char** argv)
     std::string address;
     std::string checkFolder;
     std::string todayText;
+    std::string cleanUpText;
     bool listing = false;
     bool rewrite = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         // Options with a value.
-        std::string* value = arg == "--site-file" ? &siteFile
-                             : arg == "--address" ? &address
-                             : arg == "--check"   ? &checkFolder
-                             : arg == "--today"   ? &todayText
-                                                  : nullptr;
+        std::string* value = arg == "--site-file"  ? &siteFile
+                             : arg == "--address"  ? &address
+                             : arg == "--check"    ? &checkFolder
+                             : arg == "--today"    ? &todayText
+                             : arg == "--clean-up" ? &cleanUpText
+                                                   : nullptr;
         if (value) {
             if (i + 1 >= argc)
                 return Usage((arg + " needs a value").c_str());
@@ -132,6 +141,12 @@ int main(int argc, char** argv)
         source = site;
         site.clear();
     }
+
+    tessaly::LeadCleanUp cleanUp = tessaly::LeadCleanUp::On;
+    if (cleanUpText == "off")
+        cleanUp = tessaly::LeadCleanUp::Off;
+    else if (!cleanUpText.empty() && cleanUpText != "on")
+        return Usage("--clean-up is on or off");
 
     const tessaly::SiteAdapter* adapter = nullptr;
     if (!siteFile.empty()) {
@@ -160,6 +175,8 @@ int main(int argc, char** argv)
             return Usage("--check runs a site definition: give it with --site-file");
         if (!source.empty() || listing || rewrite || !address.empty())
             return Usage("--check takes a folder and no page");
+        if (!cleanUpText.empty())
+            return Usage("--clean-up goes with a details page");
         QDate today = QDate::currentDate();
         if (!todayText.empty()) {
             today = QDate::fromString(QString::fromStdString(todayText), Qt::ISODate);
@@ -179,6 +196,8 @@ int main(int argc, char** argv)
         return Usage("--rewrite goes with --listing");
     if (rewrite && defined)
         return Usage("a defined site reads listing pages as they are: --rewrite is for the built-in sites");
+    if (!cleanUpText.empty() && listing)
+        return Usage("--clean-up goes with a details page");
 
     std::string page;
     if (!ReadAll(source, page)) {
@@ -197,7 +216,7 @@ int main(int argc, char** argv)
         return 0;
     }
     tessaly::LeadRecord record;
-    adapter->ParseDetailsPage(page, record);
+    tessaly::ParseDetailsPage(*adapter, page, record, cleanUp);
     // Written by length: "%s" would end the line at the first NUL.
     const std::string line = tessaly::ExportLine(record.Fields()) + '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace tessaly {
 
 HarvestEngine::HarvestEngine(IBrowser& browser, const AppSettings& settings, const Clock& clock, QObject* parent)
@@ -195,6 +197,8 @@ void HarvestEngine::WalkListingPage(const SiteAdapter& site, const std::string& 
     context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
     context.skipAd = skipAd_;
     context.profile = profile_;
+    context.cleanUp = settings_.CleanUpLeads ? LeadCleanUp::On : LeadCleanUp::Off;
+    context.asFound = keepsAsFound_ ? &fetchedAsFound_ : nullptr;
     site.RunListing(context, pageText, shownAt);
     emit listingPageHarvested(address, int(site.ListingLinks(pageText, shownAt).size()));
     // Ends the run as intake does when it meets an older ad: the controller
@@ -212,6 +216,8 @@ void HarvestEngine::LeadArriving(const LeadRecord& record, const ISiteDates& sit
         fieldWatch_.Count(record, *site_);
     arriving_ = HarvestedAd();
     arriving_.date = PostedDate(site, record.DatePosted, clock_.Today(), &arriving_.dateUnreadable);
+    if (keepsAsFound_)
+        arriving_.asFound = std::exchange(fetchedAsFound_, Contacts());
 }
 
 QDate HarvestEngine::StartDate()

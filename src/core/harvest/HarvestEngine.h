@@ -7,6 +7,7 @@
 // drive it (Start, Stop) and listen to its signals; none of them reads a
 // status text to learn what happened.
 
+#include "core/contacts/Contacts.h"
 #include "core/harvest/FieldWatch.h"
 #include "core/harvest/HarvestController.h"
 #include "core/harvest/HarvestInterval.h"
@@ -49,6 +50,10 @@ struct HarvestedAd {
     // True when the ad was not in the lead store before this run; without a
     // store, true for every ad.
     bool firstSeen = true;
+    // The e-mail addresses and phone numbers the parse without clean-up
+    // finds in the ad (the record's own when the run parses without
+    // clean-up); filled only for an engine told SetKeepsContactsAsFound.
+    Contacts asFound;
 };
 
 // What a run did so far; reset when a run starts (not when it resumes).
@@ -81,8 +86,9 @@ public:
     Q_ENUM(State)
 
     // settings are read live (the pace, the export mode and folder, the
-    // proxy on the next request); clock: today for the interval and the
-    // sites' date texts, and the run stamp.
+    // proxy on the next request, the lead clean-up for each listing page);
+    // clock: today for the interval and the sites' date texts, and the run
+    // stamp.
     HarvestEngine(IBrowser& browser, const AppSettings& settings, const Clock& clock = Clock::System(),
                   QObject* parent = nullptr);
     ~HarvestEngine() override;
@@ -104,6 +110,10 @@ public:
     // Ads this answers true for are passed over before their details page is
     // fetched (a resumed command-line run's ads already in its output).
     void SetSkipAd(std::function<bool(const std::string& detailsUrl)> skip) { skipAd_ = std::move(skip); }
+    // Every ad also carries the contacts as the parse without clean-up
+    // finds them (HarvestedAd::asFound): with clean-up, a second parse of
+    // each details page. Off by default (the window has no use for them).
+    void SetKeepsContactsAsFound(bool keeps) { keepsAsFound_ = keeps; }
     // The run completes after this many listing pages; 0: no limit.
     void SetPageLimit(int pages) { pageLimit_ = pages; }
     // For profiling (the harvest benchmark); empty otherwise.
@@ -213,6 +223,8 @@ private:
     std::function<std::string()> addressSource_;
     std::function<bool(const std::string&)> skipAd_;
     bool writesExportFile_ = true;
+    bool keepsAsFound_ = false;
+    Contacts fetchedAsFound_; // the ad of the latest details parse
     int pageLimit_ = 0;
     WalkProfile profile_;
 

@@ -1,5 +1,6 @@
 #include "core/sites/SiteAdapter.h"
 
+#include "core/sites/DetailsSteps.h"
 #include "core/sites/ListingLoop.h"
 #include "core/toolkit/MarkupHelpers.h"
 
@@ -63,6 +64,8 @@ void SiteAdapter::RunListing(SiteContext& ctx, const std::string& page, const st
 
 std::optional<SiteBlock> SiteAdapter::FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const
 {
+    if (ctx.asFound)
+        *ctx.asFound = Contacts();
     std::string page;
     const bool fetched = ctx.fetcher.GetWebResource(url, page);
     ctx.Mark(AdStep::Parse);
@@ -72,16 +75,26 @@ std::optional<SiteBlock> SiteAdapter::FetchDetails(SiteContext& ctx, const std::
             return SiteBlock{url, 0, response.httpStatus, response.retryAfter};
         return std::nullopt;
     }
-    if (!ReadDetails(page, record))
+    if (!ReadDetails(page, record, ctx.cleanUp, ctx.asFound))
         return SiteBlock{url, 0, 0, ctx.fetcher.LastResponse().retryAfter};
     return std::nullopt;
 }
 
-bool SiteAdapter::ReadDetails(const std::string& page, LeadRecord& record) const
+bool SiteAdapter::ReadDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp, Contacts* asFound) const
 {
     if (IsChallengePage(page))
         return false;
-    ParseDetailsPage(page, record);
+    tessaly::ParseDetailsPage(*this, page, record, cleanUp);
+    if (asFound) {
+        if (cleanUp == LeadCleanUp::Off) {
+            *asFound = Contacts{record.Emails, record.Phones};
+        } else {
+            LeadRecord old;
+            old.DetailsUrl = record.DetailsUrl;
+            tessaly::ParseDetailsPage(*this, page, old, LeadCleanUp::Off);
+            *asFound = Contacts{std::move(old.Emails), std::move(old.Phones)};
+        }
+    }
     return true;
 }
 

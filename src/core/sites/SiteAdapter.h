@@ -85,8 +85,16 @@ public:
     virtual void ParseDetailsPage(const std::string& page, LeadRecord& record) const = 0;
     // A fetched details page: false, the record left alone, when it is the
     // page a site shows a client it takes for a robot (IsChallengePage);
-    // otherwise the page parsed into the record.
-    virtual bool ReadDetails(const std::string& page, LeadRecord& record) const;
+    // otherwise the page parsed into the record with clean-up as asked
+    // (ParseDetailsPage of DetailsSteps.h). When asFound is given it gets the
+    // e-mails and phones of the parse without clean-up: the record's own
+    // with LeadCleanUp::Off, else those of a second parse with Off.
+    virtual bool ReadDetails(const std::string& page, LeadRecord& record, LeadCleanUp cleanUp, Contacts* asFound) const;
+    // The same with clean-up.
+    bool ReadDetails(const std::string& page, LeadRecord& record) const
+    {
+        return ReadDetails(page, record, LeadCleanUp::On, nullptr);
+    }
 
     // The site's next-page rule for a listing page shown at address.
     virtual NextPageRule NextPage(const std::string& page, const std::string& address) const = 0;
@@ -116,10 +124,10 @@ public:
     // where the browser shows the page.
     void RunListing(SiteContext& ctx, const std::string& page, const std::string& address = {}) const;
 
-    // Fetches one details page and parses it; leaves the record as it is
-    // when the fetch fails. When the site refuses it (IsBlockingStatus, or a
-    // challenge page) the record is left alone too and the refusal is given
-    // back (its adIndex is for the caller to fill in).
+    // Fetches one details page and parses it with the context's clean-up
+    // (and its asFound); leaves the record as it is when the fetch fails. When the site refuses it (IsBlockingStatus,
+    // or a challenge page) the record is left alone too and the refusal is given back (its adIndex is for the caller to
+    // fill in).
     std::optional<SiteBlock> FetchDetails(SiteContext& ctx, const std::string& url, LeadRecord& record) const;
 
     // A page with none of the site's details markers that shows one of its

@@ -2,6 +2,7 @@
 #include "core/host/WindowHost.h"
 #include "core/intake/HarvestSession.h"
 #include "core/intake/LeadIntake.h"
+#include "core/sites/DetailsSteps.h"
 #include "core/web/WebFetcher.h"
 
 #include <functional>
@@ -55,6 +56,14 @@ struct SiteContext {
     // empty: every ad is fetched.
     std::function<bool(const std::string& detailsUrl)> skipAd = {};
     WalkProfile profile = {};
+    // How the details pages are parsed: cleaned up (the default) or as the
+    // first releases read them ("Lead clean-up:" of the settings).
+    LeadCleanUp cleanUp = LeadCleanUp::On;
+    // When set, every details page read also leaves here the e-mail
+    // addresses and phone numbers the parse without clean-up finds in it
+    // (the record's own with LeadCleanUp::Off), so that an output can keep
+    // them beside the checked ones; emptied before each fetch.
+    Contacts* asFound = nullptr;
 
     void Mark(AdStep step) const { profile.Step(step); }
 };
