@@ -3,6 +3,7 @@
 #include "core/intake/LeadIntake.h"
 #include "core/results/ExportWriter.h"
 #include "core/sites/SiteAdapter.h"
+#include "core/store/LeadStore.h"
 #include "core/toolkit/DesktopHelpers.h"
 #include "core/web/HttpFetcher.h"
 
@@ -103,8 +104,73 @@ void HarvestEngine::Shutdown()
     session_.Paused.reset();
     browser_.StopLoading();
     fetcher_->Disconnect();
+    if (runActive_)
+        EndStoredRun(RunOutcome::Stopped, QString());
     runActive_ = false;
     UpdateState();
+}
+
+// ---- the lead store -------------------------------------------------------------
+
+void HarvestEngine::BeginStoredRun()
+{
+    storeRun_ = 0;
+    storeFailure_.clear();
+    if (!store_ || !store_->IsOpen())
+        return;
+    StoreRunStart run;
+    run.siteKey = site_ ? site_->Key() : "";
+    run.startAddress = AddressText();
+    run.everyAd = settings_.ExportAutomatic;
+    if (!run.everyAd) {
+        run.intervalStart = StartDate();
+        run.intervalEnd = EndDate();
+    }
+    run.newOnly = newOnly_;
+    run.started = clock_.Now();
+    storeRun_ = store_->BeginRun(run);
+    if (!storeRun_)
+        StoreFailed();
+}
+
+void HarvestEngine::StoreFailed()
+{
+    storeRun_ = 0;
+    if (!storeFailure_.isEmpty())
+        return;
+    storeFailure_ = store_->Error() + QStringLiteral(" The run goes on without recording its leads.");
+    emit leadStoreFailed(storeFailure_);
+}
+
+void HarvestEngine::EndStoredRun(RunOutcome outcome, const QString& reason)
+{
+    if (!storeRun_)
+        return;
+    StoreRunEnd end;
+    end.ended = clock_.Now();
+    end.outcome = outcome == RunOutcome::Completed ? "completed" : outcome == RunOutcome::Stopped ? "stopped" : "failed";
+    end.reason = reason.toStdString();
+    end.listingPages = counts_.listingPages;
+    end.adsSeen = counts_.adsSeen;
+    end.rows = counts_.rows;
+    end.exported = counts_.exported;
+    end.duplicates = counts_.duplicates;
+    end.outsideInterval = counts_.outsideInterval;
+    end.failedFetches = counts_.failedFetches;
+    end.newLeads = counts_.newLeads;
+    if (!store_->EndRun(storeRun_, end))
+        StoreFailed();
+    storeRun_ = 0;
+}
+
+// Only new leads: an ad the store holds from an earlier run. A run the store
+// could not record still passes over every ad it holds.
+bool HarvestEngine::SkipsStoredAd(const std::string& detailsUrl)
+{
+    if (!store_ || !store_->IsOpen() || !store_->SeenBefore(detailsUrl, storeRun_))
+        return false;
+    ++counts_.alreadyStored;
+    return true;
 }
 
 void HarvestEngine::Finish(RunOutcome outcome, const QString& reason)
@@ -113,6 +179,7 @@ void HarvestEngine::Finish(RunOutcome outcome, const QString& reason)
         return;
     runActive_ = false;
     counts_.unreadableDates = session_.UnreadableDates;
+    EndStoredRun(outcome, reason);
     emit finished(RunResult{outcome, reason, counts_, fieldWatch_.Gaps()});
 }
 
@@ -161,6 +228,7 @@ void HarvestEngine::RunStarted()
     counts_ = RunCounts();
     fieldWatch_.Reset();
     runActive_ = true;
+    BeginStoredRun();
     UpdateState();
     emit runStarted(QString::fromStdString(session_.RunStamp));
 }
@@ -182,6 +250,9 @@ void HarvestEngine::RunCompleted()
     const std::vector<FieldGap> gaps = fieldWatch_.Gaps();
     if (!gaps.empty())
         SetMainStatus(lastMessage_ + QLatin1Char(' ') + FieldGapWarnings(gaps));
+    // A store that failed during the run: said beside its end too.
+    if (!storeFailure_.isEmpty())
+        SetMainStatus(lastMessage_ + QLatin1Char(' ') + storeFailure_);
     UpdateState();
     Finish(RunOutcome::Completed);
 }
@@ -196,6 +267,10 @@ void HarvestEngine::WalkListingPage(const SiteAdapter& site, const std::string& 
     SiteContext context{session_, *this, *intake_, *this};
     context.beforeDetailsFetch = [this] { controller_->BeforeDetailsFetch(); };
     context.skipAd = skipAd_;
+    if (newOnly_ && store_ && store_->IsOpen())
+        context.skipAd = [this, resumed = skipAd_](const std::string& detailsUrl) {
+            return (resumed && resumed(detailsUrl)) || SkipsStoredAd(detailsUrl);
+        };
     context.profile = profile_;
     context.cleanUp = settings_.CleanUpLeads ? LeadCleanUp::On : LeadCleanUp::Off;
     context.asFound = keepsAsFound_ ? &fetchedAsFound_ : nullptr;
@@ -266,6 +341,19 @@ void HarvestEngine::LeadDecided(const LeadRecord& record, LeadFate fate)
     arriving_ = HarvestedAd();
     ad.record = record;
     ad.fate = fate;
+    if (storeRun_ && fate != LeadFate::NoAddress) {
+        // Committed before anyone hears of the ad: what a program wrote
+        // out is in the store.
+        if (fate == LeadFate::Row || fate == LeadFate::Exported || fate == LeadFate::Duplicate) {
+            if (!store_->RecordLead(storeRun_, site_ ? site_->Key() : "", record, ad.date, ad.dateUnreadable,
+                                    clock_.Now(), &ad.firstSeen))
+                StoreFailed();
+        } else {
+            ad.firstSeen = !store_->SeenBefore(record.DetailsUrl, storeRun_);
+        }
+        if (ad.firstSeen && (fate == LeadFate::Row || fate == LeadFate::Exported))
+            ++counts_.newLeads;
+    }
     emit adHarvested(ad, counts_);
 }
 

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ namespace tessaly {
 class AutoExportWriter;
 class HttpFetcher;
 class LeadIntake;
+class LeadStore;
 class SiteAdapter;
 
 // One ad as intake left it.
@@ -66,6 +68,8 @@ struct RunCounts {
     int outsideInterval = 0; // ads posted after the interval, or the one before it that ended the run
     int failedFetches = 0;   // details pages that could not be fetched
     int unreadableDates = 0; // ads kept although their date could not be read
+    int newLeads = 0;        // listed or exported ads not in the lead store before this run
+    int alreadyStored = 0;   // ads passed over unfetched as in the lead store from an earlier run (only new leads)
 };
 
 enum class RunOutcome { Completed, Stopped, Failed };
@@ -116,6 +120,19 @@ public:
     void SetKeepsContactsAsFound(bool keeps) { keepsAsFound_ = keeps; }
     // The run completes after this many listing pages; 0: no limit.
     void SetPageLimit(int pages) { pageLimit_ = pages; }
+    // The lead store every run and every listed, exported or duplicate ad is
+    // recorded in (not owned; null, or one that did not open: none). A store
+    // that fails during a run is told (leadStoreFailed, and beside the
+    // completion text) and not written again in that run.
+    void SetLeadStore(LeadStore* store) { store_ = store; }
+    LeadStore* Store() const { return store_; }
+    // Only new leads: ads in the store from an earlier run are passed over
+    // before their details page is fetched; read for every listing page.
+    // Without an open store every ad is new.
+    void SetNewOnly(bool newOnly) { newOnly_ = newOnly; }
+    bool NewOnly() const { return newOnly_; }
+    // Whether the current or last run is being recorded in the store.
+    bool IsRecording() const { return storeRun_ != 0; }
     // For profiling (the harvest benchmark); empty otherwise.
     WalkProfile& Profile() { return profile_; }
 
@@ -176,6 +193,9 @@ signals:
     void message(const QString& text);
     // An error escaped the run: it halts until Stop.
     void errorOccurred(const QString& message);
+    // The lead store failed (locked by another program, damaged, full): the
+    // run goes on without recording.
+    void leadStoreFailed(const QString& reason);
     void finished(const tessaly::RunResult& result);
 
 private:
@@ -205,6 +225,11 @@ private:
 
     void WalkListingPage(const SiteAdapter& site, const std::string& pageText);
     void Finish(RunOutcome outcome, const QString& reason = QString());
+    // The store's side of a run: its start, a failure, its end.
+    void BeginStoredRun();
+    void StoreFailed();
+    void EndStoredRun(RunOutcome outcome, const QString& reason);
+    bool SkipsStoredAd(const std::string& detailsUrl);
     // The one place the state is written: derived from the session.
     void UpdateState();
 
@@ -227,6 +252,10 @@ private:
     Contacts fetchedAsFound_; // the ad of the latest details parse
     int pageLimit_ = 0;
     WalkProfile profile_;
+    LeadStore* store_ = nullptr;
+    bool newOnly_ = false;
+    std::int64_t storeRun_ = 0; // the run's id in the store; 0: not recorded
+    QString storeFailure_;      // why the store failed in this run
 
     State state_ = State::Idle;
     bool runActive_ = false; // between runStarted and finished
