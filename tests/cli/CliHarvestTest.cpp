@@ -96,12 +96,12 @@ struct RecordingHost : FakeIntakeHost {
     void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
     void AddResultRow(const LeadRecord& record) override
     {
-        ads.push_back({arriving, record, {}});
+        ads.push_back({arriving, record, {}, {}});
         FakeIntakeHost::AddResultRow(record);
     }
     void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
     {
-        ads.push_back({arriving, arriving, line});
+        ads.push_back({arriving, arriving, line, {}});
         FakeIntakeHost::AppendExportLine(folder, baseName, line);
     }
 };
@@ -273,8 +273,9 @@ TEST_P(CliHarvest, WritesTheAdsTheEngineHarvests)
         cleanUpShows = cleanUpShows || uncleaned[i].row.Fields() != cleaned[i].row.Fields();
     }
     // The site's ads show whether the run cleaned up or not.
-    if (c.cleanUpOption || c.offInSettings)
+    if (c.cleanUpOption || c.offInSettings) {
         ASSERT_TRUE(cleanUpShows) << "the clean-up changes no ad of " << c.site;
+    }
 
     // The sample sites' documented counts: every link of the three pages;
     // "Last 7 days" 11 + 9 + 2 rows. Bazaar: 21 ads a page, "Last 7 days"
