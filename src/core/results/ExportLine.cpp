@@ -82,6 +82,12 @@ std::string ExportField(std::string_view raw, bool freeText)
 
 } // namespace
 
+std::string ExportFieldText(std::string_view raw, bool freeText)
+{
+    std::string text = CollapseControls(raw);
+    return freeText ? Trim(text) : text;
+}
+
 std::string ExportLine(const ExportFields& fields)
 {
     // Free-text fields are cleaned and trimmed. The others are written as

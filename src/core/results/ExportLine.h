@@ -5,7 +5,9 @@
 // the export writers.
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tessaly {
 
@@ -22,5 +24,18 @@ using ExportFields = std::array<std::string, 8>;
 // number or phone list (only digits, spaces and "+-().,/", at least one
 // digit). The rules in full are at ExportField in ExportLine.cpp.
 std::string ExportLine(const ExportFields& fields);
+
+// The free-text fields, which every export trims: Category, Location,
+// Headline and Description (columns 0 to 3).
+constexpr bool IsFreeTextColumn(std::size_t column)
+{
+    return column < 4;
+}
+
+// A field as every export holds its text before the rules of its own
+// format: each run of control bytes (0-31, 127) one space, and a free-text
+// field trimmed. The CSV line then quotes it and guards it against
+// formulas; a workbook writes it as a text cell.
+std::string ExportFieldText(std::string_view raw, bool freeText);
 
 } // namespace tessaly

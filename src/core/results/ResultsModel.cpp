@@ -93,12 +93,12 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return QString::fromLatin1(kLeadColumnCaptions[std::size_t(section)]);
 }
 
-int ResultsModel::AddRow(const LeadRecord& record)
+int ResultsModel::AddRow(const LeadRecord& record, QDate readDate)
 {
-    return AddRows({record});
+    return AddRows({record}, {readDate});
 }
 
-int ResultsModel::AddRows(std::vector<LeadRecord> records)
+int ResultsModel::AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates)
 {
     if (records.empty())
         return Count();
@@ -106,9 +106,10 @@ int ResultsModel::AddRows(std::vector<LeadRecord> records)
     beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
     // No reserve: an exact reserve per batch would reallocate every time and
     // make a long run's rows quadratic; push_back grows geometrically.
-    for (LeadRecord& record : records) {
-        rows_.push_back(std::move(record));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        rows_.push_back(std::move(records[i]));
         ids_.push_back(nextId_++);
+        dates_.push_back(i < readDates.size() ? readDates[i] : QDate());
     }
     endInsertRows();
     return Count();
@@ -133,6 +134,7 @@ void ResultsModel::RemoveRowRanges(std::vector<RowRange> ranges)
             beginRemoveRows(QModelIndex(), it->first, it->second);
             rows_.erase(rows_.begin() + it->first, rows_.begin() + it->second + 1);
             ids_.erase(ids_.begin() + it->first, ids_.begin() + it->second + 1);
+            dates_.erase(dates_.begin() + it->first, dates_.begin() + it->second + 1);
             endRemoveRows();
         }
         return;
@@ -147,10 +149,12 @@ void ResultsModel::RemoveRowRanges(std::vector<RowRange> ranges)
         for (; read < keepEnd; ++read, ++write) {
             rows_[write] = std::move(rows_[read]);
             ids_[write] = ids_[read];
+            dates_[write] = dates_[read];
         }
     }
     rows_.resize(write);
     ids_.resize(write);
+    dates_.resize(write);
     endResetModel();
 }
 
@@ -159,6 +163,7 @@ void ResultsModel::Clear()
     beginResetModel();
     std::vector<LeadRecord>().swap(rows_);
     std::vector<quint64>().swap(ids_);
+    std::vector<QDate>().swap(dates_);
     endResetModel();
 }
 

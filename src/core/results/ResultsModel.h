@@ -5,6 +5,7 @@
 #include "core/intake/LeadRecord.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QString>
 
 #include <string_view>
@@ -29,11 +30,16 @@ public:
     int Count() const { return int(rows_.size()); }
     const LeadRecord& Row(int row) const { return rows_[std::size_t(row)]; }
 
+    // The posting date read from the row's ad when it was harvested
+    // (invalid when none was read); the workbook export writes it as a date.
+    QDate ReadDate(int row) const { return dates_[std::size_t(row)]; }
+
     // Appends one row; returns the number of rows now.
-    int AddRow(const LeadRecord& record);
+    int AddRow(const LeadRecord& record, QDate readDate = QDate());
     // Appends the rows in order, announced as one insertion: views lay
     // out and repaint once for the lot. Returns the number of rows now.
-    int AddRows(std::vector<LeadRecord> records);
+    // readDates: the rows' read dates, in order (missing ones invalid).
+    int AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates = {});
 
     // Removes rows first..first+count-1 (clamped to the rows that exist).
     void RemoveRows(int first, int count);
@@ -60,6 +66,7 @@ public:
 private:
     std::vector<LeadRecord> rows_;
     std::vector<quint64> ids_;
+    std::vector<QDate> dates_;
     quint64 nextId_ = 1;
 };
 

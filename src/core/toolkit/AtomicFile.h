@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -42,5 +43,16 @@ private:
 // The whole content in one call.
 bool SaveFileAtomically(const QString& path, std::string_view content, QString* error = nullptr,
                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// The same promise for a file that a library writes by its name (a
+// workbook): `write` gets a temporary name in the folder of `path` and
+// writes the whole file there; it is then synced and renamed over `path`
+// (a link followed, a replaced file's permissions kept, a new one's those
+// of a new file). When `write` fails (false, with the reason in its error)
+// or the sync or the rename does, the temporary file is removed and `path`
+// is as it was.
+bool ReplaceFileWith(const QString& path,
+                     const std::function<bool(const QString& temporaryPath, QString* error)>& write,
+                     QString* error = nullptr);
 
 } // namespace tessaly

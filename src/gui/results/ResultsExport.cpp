@@ -1,11 +1,14 @@
 #include "gui/results/ResultsExport.h"
 
+#include "core/results/XlsxWriter.h"
+
 #include <QDir>
 #include <QFileDialog>
 
 namespace tessaly {
 
-const char* const kExportDialogFilter = "Comma delimitted files(*.csv)|*.csv|All files(*.*)|*.*";
+const char* const kExportDialogFilter =
+    "Comma delimitted files(*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|All files(*.*)|*.*";
 
 namespace {
 
@@ -20,10 +23,17 @@ QString AskExportFile(QWidget* parent)
         dialog.selectNameFilter(filters.first());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    return ExportFileName(dialog.selectedFiles().first(), dialog.selectedNameFilter());
 }
 
 } // namespace
+
+QString ExportFileName(const QString& chosen, const QString& nameFilter)
+{
+    if (nameFilter.contains(QLatin1String("*.xlsx")) && !IsXlsxPath(chosen))
+        return chosen + QStringLiteral(".xlsx");
+    return chosen;
+}
 
 QStringList ConvertDialogFilter(const QString& filter)
 {
@@ -44,7 +54,8 @@ void ExportResults(QWidget* parent, const ResultsModel& model, IMessageBox& mess
     if (path.isEmpty())
         return;
     QString reason;
-    if (!WriteExportFile(path, model, &reason)) {
+    const bool written = IsXlsxPath(path) ? WriteXlsxFile(path, model, &reason) : WriteExportFile(path, model, &reason);
+    if (!written) {
         messages.Show(
             QStringLiteral("The results could not be exported to %1: %2").arg(QDir::toNativeSeparators(path), reason),
             IMessageBox::Warning, IMessageBox::Ok);

@@ -21,8 +21,13 @@ QStringList ConvertDialogFilter(const QString& filter);
 // The save dialog's filter as the window designer wrote it.
 extern const char* const kExportDialogFilter;
 
-// Asks for a file (title "Save file", CSV filter first), writes every row to
-// it and sets the exported count through `setExported`; a write failure is shown
+// The file an answer of the save dialog names: with the workbook filter
+// chosen, a name without ".xlsx" gets it; otherwise the name as typed.
+QString ExportFileName(const QString& chosen, const QString& nameFilter);
+
+// Asks for a file (title "Save file", CSV filter first, then the workbook
+// one), writes every row to it (a workbook when the name ends in ".xlsx",
+// XlsxWriter.h; CSV otherwise) and sets the exported count through `setExported`; a write failure is shown
 // with `messages`, naming the file and the reason. `chooseFile` replaces the
 // dialog (tests answer it); it returns an empty path on cancel.
 void ExportResults(QWidget* parent, const ResultsModel& model, IMessageBox& messages,

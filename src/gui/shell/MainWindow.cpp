@@ -357,7 +357,7 @@ void MainWindow::connectEngine()
     connect(engine_, &HarvestEngine::listingPageStarted, resultsPanel_, &ResultsPanel::refresh);
     connect(engine_, &HarvestEngine::adHarvested, this, [this](const HarvestedAd& ad, const RunCounts&) {
         if (ad.fate == LeadFate::Row)
-            statusPanel_->setItemsText(ItemsText(resultsPanel_->appendRow(ad.record)));
+            statusPanel_->setItemsText(ItemsText(resultsPanel_->appendRow(ad.record, ad.date)));
         else if (ad.fate == LeadFate::Exported)
             statusPanel_->setExportedText(ExportedText(engine_->Session().ExportedCount));
     });

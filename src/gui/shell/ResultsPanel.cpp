@@ -39,9 +39,10 @@ ResultsPanel::ResultsPanel(UpdatePacer& pacer, QWidget* parent)
     connect(&pacer_, &UpdatePacer::due, this, &ResultsPanel::flush);
 }
 
-int ResultsPanel::appendRow(const LeadRecord& record)
+int ResultsPanel::appendRow(const LeadRecord& record, QDate readDate)
 {
     pending_.push_back(record);
+    pendingDates_.push_back(readDate);
     pacer_.schedule();
     return model_->Count() + pendingRows();
 }
@@ -52,7 +53,9 @@ void ResultsPanel::flush()
         return;
     std::vector<LeadRecord> rows;
     rows.swap(pending_);
-    model_->AddRows(std::move(rows));
+    std::vector<QDate> dates;
+    dates.swap(pendingDates_);
+    model_->AddRows(std::move(rows), dates);
 }
 
 QItemSelectionModel& ResultsPanel::selection()

@@ -5,6 +5,7 @@
 
 #include "core/intake/LeadRecord.h"
 
+#include <QDate>
 #include <QGroupBox>
 
 #include <vector>
@@ -23,8 +24,8 @@ public:
     ResultsPanel(UpdatePacer& pacer, QWidget* parent = nullptr);
 
     // Holds the row back until the pacer is due; returns the number of rows
-    // the list has with it.
-    int appendRow(const LeadRecord& record);
+    // the list has with it. readDate: the posting date read from the ad.
+    int appendRow(const LeadRecord& record, QDate readDate = QDate());
     // Puts the rows held back into the list.
     void flush();
     int pendingRows() const { return int(pending_.size()); }
@@ -41,6 +42,7 @@ private:
     QTableView* view_ = nullptr;
     ResultsModel* model_ = nullptr;
     std::vector<LeadRecord> pending_;
+    std::vector<QDate> pendingDates_;
 };
 
 } // namespace tessaly
