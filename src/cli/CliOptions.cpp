@@ -20,7 +20,10 @@ const char kDescription[] = "Harvests the listing pages of one classified-ad sit
 const char kEpilogue[] = "\nExit status: 0 the run completed (also after --max-pages), 1 an error ended it,\n"
                          "2 bad usage, 130 stopped by SIGINT or SIGTERM.\n"
                          "With --resume the ads already in the output file are neither fetched nor written again,\n"
-                         "and a last line cut off by an earlier run is dropped; the new ads are appended.\n";
+                         "and a last line cut off by an earlier run is dropped; the new ads are appended.\n"
+                         "A workbook (xlsx) cannot be appended to: its ads are kept until the run ends (also\n"
+                         "when it is stopped) and written then; it takes no --resume, and goes to standard\n"
+                         "output only when that is not a terminal.\n";
 
 bool ParseIsoDate(const QString& text, QDate& date)
 {
@@ -116,12 +119,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Automatic-export mode: every ad of every page, no date window, no duplicate check."));
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("The output file; - (default) is standard output."),
-                                    QStringLiteral("file.csv|file.jsonl|-"));
+                                    QStringLiteral("file.csv|file.jsonl|file.xlsx|-"));
     const QCommandLineOption format(
         QStringLiteral("format"),
-        QStringLiteral("csv (as Export Results writes) or jsonl (one JSON object per ad); by default "
-                       "jsonl for a .jsonl file, else csv."),
-        QStringLiteral("csv|jsonl"));
+        QStringLiteral("csv (as Export Results writes), jsonl (one JSON object per ad) or xlsx (an Excel "
+                       "workbook, written when the run ends); by default jsonl for a .jsonl file, xlsx for "
+                       "a .xlsx file, else csv."),
+        QStringLiteral("csv|jsonl|xlsx"));
     const QCommandLineOption resume(QStringLiteral("resume"),
                                     QStringLiteral("Append to the output file, leaving out the ads already in it."));
     const QCommandLineOption maxPages(QStringLiteral("max-pages"), QStringLiteral("End the run after N listing pages."),
@@ -229,16 +233,24 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             o.format = OutputFormat::Csv;
         else if (f == QLatin1String("jsonl"))
             o.format = OutputFormat::JsonLines;
+        else if (f == QLatin1String("xlsx"))
+            o.format = OutputFormat::Xlsx;
         else
-            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl).").arg(parser.value(format)));
+            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(format)));
+    } else if (o.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive)) {
+        o.format = OutputFormat::JsonLines;
+    } else if (o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        o.format = OutputFormat::Xlsx;
     } else {
-        o.format = o.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? OutputFormat::JsonLines
-                                                                                   : OutputFormat::Csv;
+        o.format = OutputFormat::Csv;
     }
 
     o.resume = parser.isSet(resume);
     if (o.resume && o.output == QLatin1String("-"))
         return Bad(QStringLiteral("--resume needs an output file (--output FILE)."));
+    if (o.resume && o.format == OutputFormat::Xlsx)
+        return Bad(QStringLiteral("--resume cannot continue a workbook (xlsx), which is written whole at the end "
+                                  "of a run: resume a csv or jsonl output instead."));
 
     if (parser.isSet(maxPages) && !ParsePositive(parser.value(maxPages), o.maxPages))
         return Bad(QStringLiteral("--max-pages needs a whole number of at least 1."));

@@ -33,7 +33,8 @@ struct IntervalOption {
 // "today", "7", "30" or "YYYY-MM-DD:YYYY-MM-DD" (start not after end).
 bool ParseInterval(const QString& text, IntervalOption& option);
 
-enum class OutputFormat { Csv, JsonLines };
+// Xlsx: a workbook (XlsxWriter.h), written whole when the run ends.
+enum class OutputFormat { Csv, JsonLines, Xlsx };
 
 struct HarvestOptions {
     QString siteKey;  // a registered site's key (empty with siteFile)

@@ -83,8 +83,15 @@ int HarvestRun::Exec()
     sincePage_.start();
     pageCheck_.start();
 
-    const int status = QCoreApplication::exec();
+    int status = QCoreApplication::exec();
     pageCheck_.stop();
+    // A workbook is written now, whatever ended the run: its ads are kept
+    // until here.
+    QString error;
+    if (!output_.Close(&error)) {
+        progress_.Error(error);
+        status = kExitFailed;
+    }
     const char* outcome = status == kExitCompleted ? "completed" : status == kExitInterrupted ? "stopped" : "failed";
     progress_.Finish(QString::fromLatin1(outcome));
     return status;
@@ -174,6 +181,11 @@ void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
     progress_.AdSeen();
     if (finished_ || (ad.fate != LeadFate::Row && ad.fate != LeadFate::Exported))
         return;
+    if (output_.Format() == OutputFormat::Xlsx) {
+        output_.AddRow(ad.record, ad.date);
+        progress_.RowWritten();
+        return;
+    }
     const std::string line = output_.Format() == OutputFormat::Csv
                                  ? (ad.fate == LeadFate::Exported ? ad.exportLine : ExportLine(ad.record.Fields()))
                                  : JsonLeadLine(ad.record, ad.date, ad.asFound);

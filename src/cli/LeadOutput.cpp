@@ -3,9 +3,13 @@
 #include "core/results/ExportWriter.h"
 #include "core/toolkit/MarkupHelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -211,7 +215,7 @@ std::string JsonLeadLine(const LeadRecord& record, QDate date, const Contacts& a
         if (i == 4 || i == 5)
             appendList(line, fields[i]);
         else
-            AppendJsonString(line, fields[i]);
+            AppendJsonString(line, IsFreeTextColumn(i) ? Trim(fields[i]) : fields[i]);
     }
     line += ",\"date\":";
     line += date.isValid() ? "\"" + date.toString(Qt::ISODate).toStdString() + "\"" : std::string("null");
@@ -227,6 +231,8 @@ std::string JsonLeadLine(const LeadRecord& record, QDate date, const Contacts& a
 
 ResumeState ReadForResume(std::string_view content, OutputFormat format)
 {
+    if (format == OutputFormat::Xlsx)
+        return Refuse(QStringLiteral("a workbook is written whole and cannot be continued"));
     return format == OutputFormat::Csv ? ReadCsvForResume(content) : ReadJsonLinesForResume(content);
 }
 
@@ -250,6 +256,22 @@ bool LeadOutput::Open(const QString& path, OutputFormat format, bool resume, QSt
             *error = QStringLiteral("Cannot write %1: %2").arg(Name(), reason);
         return false;
     };
+
+    if (format == OutputFormat::Xlsx) {
+        if (path == QLatin1String("-")) {
+            fd_ = STDOUT_FILENO;
+            return true;
+        }
+        // Found out now, not after the run: a folder the workbook cannot be
+        // created in.
+        const QFileInfo info(path);
+        if (info.isDir())
+            return fail(QStringLiteral("it is a folder"));
+        QTemporaryFile probe(QDir(info.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        if (!probe.open())
+            return fail(probe.errorString());
+        return true;
+    }
 
     if (path == QLatin1String("-")) {
         fd_ = STDOUT_FILENO;
@@ -308,6 +330,39 @@ bool LeadOutput::WriteLine(const std::string& line, QString* error)
     std::string bytes = line;
     bytes += format_ == OutputFormat::Csv ? kExportLineEnd : "\n";
     return WriteBytes(bytes, error);
+}
+
+void LeadOutput::AddRow(const LeadRecord& record, QDate date)
+{
+    rows_.push_back({record, date});
+}
+
+bool LeadOutput::Close(QString* error)
+{
+    if (format_ != OutputFormat::Xlsx)
+        return true;
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(Name(), reason);
+        return false;
+    };
+    QString reason;
+    if (path_ != QLatin1String("-")) {
+        if (!WriteXlsxFile(path_, rows_, &reason))
+            return fail(reason);
+        return true;
+    }
+    // Standard output: the workbook is made in a scratch folder first.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(scratch.errorString());
+    const QString file = scratch.filePath(QStringLiteral("leads.xlsx"));
+    if (!WriteXlsxFile(file, rows_, &reason))
+        return fail(reason);
+    QFile workbook(file);
+    if (!workbook.open(QIODevice::ReadOnly))
+        return fail(workbook.errorString());
+    return WriteBytes(workbook.readAll().toStdString(), error);
 }
 
 bool LeadOutput::WriteBytes(const std::string& bytes, QString* error)

@@ -6,6 +6,7 @@
 #include "cli/CliOptions.h"
 #include "core/contacts/Contacts.h"
 #include "core/intake/LeadRecord.h"
+#include "core/results/XlsxWriter.h"
 
 #include <QDate>
 #include <QString>
@@ -71,6 +72,15 @@ public:
     // keeps no part of the line.
     bool WriteLine(const std::string& line, QString* error);
 
+    // A workbook (OutputFormat::Xlsx) cannot be appended to: Open only
+    // makes sure a file can be created in the output's folder (writing
+    // nothing), AddRow keeps the ads, and Close writes the workbook, to a
+    // temporary name renamed into place, or to standard output (which must
+    // not be a terminal; the caller checks). Close does nothing for the
+    // other formats, whose lines are written as they come.
+    void AddRow(const LeadRecord& record, QDate date);
+    bool Close(QString* error);
+
     const std::vector<std::string>& ResumedUrls() const { return resumedUrls_; }
     OutputFormat Format() const { return format_; }
     // The file name, or "standard output".
@@ -85,6 +95,7 @@ private:
     OutputFormat format_ = OutputFormat::Csv;
     QString path_;
     std::vector<std::string> resumedUrls_;
+    std::vector<XlsxRow> rows_;
 };
 
 } // namespace tessaly::cli

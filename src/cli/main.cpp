@@ -177,6 +177,10 @@ int main(int argc, char** argv)
         commandLine.options.siteKey = QString::fromUtf8(site->Key());
     }
     const HarvestOptions& options = commandLine.options;
+    // A workbook is binary: never onto a terminal.
+    if (options.format == OutputFormat::Xlsx && options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        return UsageError(QStringLiteral("--format xlsx writes a binary workbook: give --output FILE.xlsx, or "
+                                         "redirect standard output to a file or a pipe."));
 
     QString error;
     const std::unique_ptr<Clock> clock = MakeClock(&error);

@@ -24,7 +24,9 @@ def cell(c):
 
 
 def main(path):
-    book = openpyxl.load_workbook(path)
+    # Opened as a file object: openpyxl refuses names not ending in .xlsx.
+    with open(path, "rb") as stream:
+        book = openpyxl.load_workbook(stream)
     sheet = book.worksheets[0]
     widths = {}
     for letter, dim in sheet.column_dimensions.items():
