@@ -92,6 +92,8 @@ int HarvestRun::Exec()
         progress_.Error(error);
         status = kExitFailed;
     }
+    if (atEnd_)
+        atEnd_(status);
     const char* outcome = status == kExitCompleted ? "completed" : status == kExitInterrupted ? "stopped" : "failed";
     progress_.Finish(QString::fromLatin1(outcome));
     return status;
@@ -184,6 +186,8 @@ void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
     if (output_.Format() == OutputFormat::Xlsx) {
         output_.AddRow(ad.record, ad.date);
         progress_.RowWritten();
+        if (ad.firstSeen)
+            newLeads_.push_back({ad.record, ad.date});
         return;
     }
     const std::string line = output_.Format() == OutputFormat::Csv
@@ -196,6 +200,8 @@ void HarvestRun::OnAd(const HarvestedAd& ad, const tessaly::RunCounts&)
         return;
     }
     progress_.RowWritten();
+    if (ad.firstSeen)
+        newLeads_.push_back({ad.record, ad.date});
 }
 
 bool HarvestRun::AlreadyInOutput(const std::string& detailsUrl)

@@ -4,6 +4,7 @@
 // output as they come.
 
 #include "cli/CliOptions.h"
+#include "cli/Notifier.h"
 #include "core/harvest/HarvestEngine.h"
 #include "core/settings/AppSettings.h"
 #include "core/toolkit/Clock.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,6 +44,13 @@ public:
     void Interrupt(int signalNumber);
 
     HarvestEngine& Engine() { return *engine_; }
+
+    // The ads written in this run that were new (not in the lead store
+    // before it), in order.
+    const std::vector<NewLead>& NewLeads() const { return newLeads_; }
+    // Called with the exit status when the run is over, before its summary
+    // is printed (the notifications, which report into the summary).
+    void SetAtEnd(std::function<void(int exitStatus)> atEnd) { atEnd_ = std::move(atEnd); }
 
 private:
     void OnAd(const HarvestedAd& ad, const tessaly::RunCounts& counts);
@@ -74,6 +83,8 @@ private:
     QTimer pageCheck_;
     bool pauseReported_ = false; // the current pause on a refused ad was told
     bool finished_ = false;
+    std::vector<NewLead> newLeads_;
+    std::function<void(int)> atEnd_;
     int exitStatus_ = 0;
 };
 
