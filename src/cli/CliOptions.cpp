@@ -145,12 +145,27 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                        "them; off, the fields as the first releases extracted them. By default as in the "
                        "settings (on)."),
         QStringLiteral("on|off"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("The lead store every ad and run is recorded in (default: "
+                                                  "leads.sqlite in the data folder, ~/.local/share/Tessaly)."),
+                                   QStringLiteral("file.sqlite"));
+    const QCommandLineOption newOnly(QStringLiteral("new-only"),
+                                     QStringLiteral("Only new leads: ads the lead store holds from an earlier run "
+                                                    "are neither fetched nor written."));
+    const QCommandLineOption listLeads(QStringLiteral("list-leads"),
+                                       QStringLiteral("Write the leads of the lead store (with --site, --since, "
+                                                      "--format, --output) and exit; no browser is started."));
+    const QCommandLineOption since(QStringLiteral("since"),
+                                   QStringLiteral("With --list-leads: only leads seen on this day or later."),
+                                   QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOptions({site, siteFile, listSites, url, interval, everyAd, output, format, resume, maxPages, pageTimeout,
                        proxy, proxyUser, cleanUp, quiet, help, version});
+
+    parser.addOptions({store, newOnly, listLeads, since});
 
     if (!parser.parse(arguments))
         return Bad(parser.errorText());
@@ -179,6 +194,53 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         result.action = CommandLine::ListSites;
         return result;
     }
+    for (const QCommandLineOption* option : {&store, &since}) {
+        if (parser.values(*option).size() > 1)
+            return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
+    }
+    if (parser.isSet(store) && parser.value(store).isEmpty())
+        return Bad(QStringLiteral("--store needs a file name."));
+    if (parser.isSet(listLeads)) {
+        // The stored leads: no harvest, so none of its options.
+        const QStringList allowed = {QStringLiteral("list-leads"), QStringLiteral("site"), QStringLiteral("since"),
+                                     QStringLiteral("format"),     QStringLiteral("output"), QStringLiteral("store"),
+                                     QStringLiteral("quiet")};
+        for (const QString& name : parser.optionNames())
+            if (!allowed.contains(name))
+                return Bad(QStringLiteral("--%1 has no meaning with --list-leads.").arg(name));
+        for (const QCommandLineOption* option : {&site, &format, &output}) {
+            if (parser.values(*option).size() > 1)
+                return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
+        }
+        ListLeadsOptions& l = result.listLeads;
+        l.store = parser.value(store);
+        // Any key: the store may hold leads of a site defined in a file
+        // that is gone.
+        l.siteKey = parser.value(site).trimmed().toLower();
+        if (parser.isSet(since) && !ParseIsoDate(parser.value(since).trimmed(), l.since))
+            return Bad(QStringLiteral("Bad --since '%1': a date, YYYY-MM-DD.").arg(parser.value(since)));
+        if (parser.isSet(output)) {
+            l.output = parser.value(output);
+            if (l.output.isEmpty())
+                return Bad(QStringLiteral("--output needs a file name, or - for standard output."));
+        }
+        const QString f = parser.isSet(format) ? parser.value(format).toLower()
+                          : l.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? QStringLiteral("jsonl")
+                          : l.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)  ? QStringLiteral("xlsx")
+                                                                                             : QStringLiteral("csv");
+        if (f == QLatin1String("csv"))
+            l.format = OutputFormat::Csv;
+        else if (f == QLatin1String("jsonl"))
+            l.format = OutputFormat::JsonLines;
+        else if (f == QLatin1String("xlsx"))
+            return Bad(QStringLiteral("--list-leads cannot write xlsx yet: csv or jsonl."));
+        else
+            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(format)));
+        result.action = CommandLine::ListLeads;
+        return result;
+    }
+    if (parser.isSet(since))
+        return Bad(QStringLiteral("--since goes with --list-leads."));
 
     // An option given twice is a slip in a script; refuse rather than guess.
     for (const QCommandLineOption* option :
@@ -286,6 +348,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return Bad(QStringLiteral("Bad --clean-up '%1': on or off.").arg(parser.value(cleanUp)));
     }
     o.quiet = parser.isSet(quiet);
+    o.store = parser.value(store);
+    o.newOnly = parser.isSet(newOnly);
     result.action = CommandLine::Run;
     return result;
 }

@@ -56,12 +56,26 @@ struct HarvestOptions {
     // --clean-up on|off: the lead clean-up of this run; unset, the
     // settings' ("Lead clean-up:" of the window, On by default).
     std::optional<bool> cleanUp;
+    // --store: the lead store file (empty: UserDataFolder()/leads.sqlite);
+    // --new-only: ads the store holds from an earlier run are passed over.
+    QString store;
+    bool newOnly = false;
+};
+
+// --list-leads: the stored leads, written without a browser.
+struct ListLeadsOptions {
+    QString store;   // empty: UserDataFolder()/leads.sqlite
+    QString siteKey; // --site; empty: every site
+    QDate since;     // --since; invalid: every day
+    QString output = QStringLiteral("-");
+    OutputFormat format = OutputFormat::Csv;
 };
 
 struct CommandLine {
-    enum Action { Run, ShowHelp, ShowVersion, ListSites, BadUsage };
+    enum Action { Run, ShowHelp, ShowVersion, ListSites, ListLeads, BadUsage };
     Action action = BadUsage;
     HarvestOptions options;
+    ListLeadsOptions listLeads;
     // ShowHelp/ShowVersion: the text to print; BadUsage: what is wrong.
     QString text;
 };

@@ -9,9 +9,11 @@
 #include "cli/LeadOutput.h"
 #include "cli/Progress.h"
 #include "cli/SignalWatcher.h"
+#include "cli/StoredLeads.h"
 #include "core/settings/SettingsStore.h"
 #include "core/sites/DefinedSite.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/store/LeadStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -146,6 +148,18 @@ void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
     settings.ExportManually = !options.everyAd;
 }
 
+// --list-leads: the stored leads to the output, no browser.
+int ListLeads(const ListLeadsOptions& options, int& argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessaly-harvest"));
+    int written = 0;
+    QString error;
+    if (!WriteStoredLeads(options, &written, &error))
+        return Failure(error);
+    return kExitCompleted;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,6 +180,7 @@ int main(int argc, char** argv)
     case CommandLine::ShowHelp: PrintTo(stdout, commandLine.text); return kExitCompleted;
     case CommandLine::ShowVersion: PrintTo(stdout, commandLine.text); return kExitCompleted;
     case CommandLine::ListSites: PrintTo(stdout, SiteListText()); return kExitCompleted;
+    case CommandLine::ListLeads: return ListLeads(commandLine.listLeads, argc, argv);
     case CommandLine::BadUsage: return UsageError(commandLine.text);
     case CommandLine::Run: break;
     }
@@ -199,6 +214,11 @@ int main(int argc, char** argv)
         return Failure(error);
     ApplyOptions(options, settings);
 
+    // Every ad goes into the lead store too; a store that cannot be opened
+    // is told, and the run goes on without it.
+    LeadStore store;
+    const bool storeOpen = store.Open(options.store.isEmpty() ? LeadStore::DefaultPath() : options.store);
+
     LeadOutput output;
     if (!output.Open(options.output, options.format, options.resume, &error))
         return Failure(error);
@@ -213,6 +233,27 @@ int main(int argc, char** argv)
             QStringLiteral("resuming %1: %2 ads already in it").arg(output.Name()).arg(output.ResumedUrls().size()));
 
     HarvestRun run(options, settings, output, progress, *clock);
+    if (storeOpen) {
+        run.Engine().SetLeadStore(&store);
+    } else {
+        const QString warning = store.Error() + (options.newOnly ? QStringLiteral(" Every ad counts as new.")
+                                                                 : QStringLiteral(" The run goes on without it."));
+        progress.Note(warning);
+        progress.WarnAtEnd(warning);
+    }
+    run.Engine().SetNewOnly(options.newOnly);
+    QObject::connect(&run.Engine(), &HarvestEngine::leadStoreFailed, &run, [&progress](const QString& reason) {
+        progress.Note(reason);
+        progress.WarnAtEnd(reason);
+    });
+    QObject::connect(&run.Engine(), &HarvestEngine::finished, &run, [&run, &progress](const RunResult& result) {
+        if (!run.Engine().Store())
+            return;
+        QString text = QStringLiteral("lead store: %1 new").arg(result.counts.newLeads);
+        if (run.Engine().NewOnly())
+            text += QStringLiteral(", %1 passed over as stored by an earlier run").arg(result.counts.alreadyStored);
+        progress.Note(text);
+    });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &run, &HarvestRun::Interrupt);
     return run.Exec();

@@ -158,8 +158,19 @@ TEST_F(LeadStoreTest, AnAdIsNewInItsFirstRunOnlyAndEverySightingIsCounted)
     ASSERT_TRUE(
         store.RecordLead(run2, "kijiji", Lead("http://k/ad/1", "New headline"), QDate(), true, At(18, 9), &first));
     EXPECT_FALSE(first);
-    ASSERT_TRUE(store.RecordLead(run2, "kijiji", Lead("http://k/ad/2"), QDate(2026, 6, 18), false, At(18, 9), &first));
+    bool addedNow = false;
+    ASSERT_TRUE(store.RecordLead(run2, "kijiji", Lead("http://k/ad/2"), QDate(2026, 6, 18), false, At(18, 9), &first,
+                                 &addedNow));
     EXPECT_TRUE(first);
+    EXPECT_TRUE(addedNow);
+    // A duplicate's sighting counts, its raw fields do not replace the stored ones.
+    bool added = true;
+    LeadRecord raw = Lead("http://k/ad/2", "Raw headline");
+    raw.DatePosted = "oggi";
+    ASSERT_TRUE(
+        store.RecordLead(run2, "kijiji", raw, QDate(), false, At(18, 11), &first, &added, LeadStore::Fields::Keep));
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(added);
     ASSERT_TRUE(store.EndRun(run2, {At(18, 10), "completed", "", 2, 5, 4, 0, 1, 1, 1, 1}));
 
     const std::vector<StoredLead> leads = store.Leads({});
@@ -177,7 +188,10 @@ TEST_F(LeadStoreTest, AnAdIsNewInItsFirstRunOnlyAndEverySightingIsCounted)
     EXPECT_EQ(a.firstRun, run1);
     EXPECT_EQ(a.lastRun, run2);
     EXPECT_EQ(leads[1].posted, QDate(2026, 6, 18));
-    EXPECT_EQ(leads[1].timesSeen, 1);
+    EXPECT_EQ(leads[1].record.Headline, "Headline");
+    EXPECT_EQ(leads[1].record.DatePosted, "2026-06-17");
+    EXPECT_EQ(leads[1].lastSeen, At(18, 11));
+    EXPECT_EQ(leads[1].timesSeen, 2);
 
     const std::vector<StoredRun> runs = store.Runs();
     ASSERT_EQ(runs.size(), 2u);

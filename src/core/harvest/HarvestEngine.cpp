@@ -344,14 +344,18 @@ void HarvestEngine::LeadDecided(const LeadRecord& record, LeadFate fate)
     if (storeRun_ && fate != LeadFate::NoAddress) {
         // Committed before anyone hears of the ad: what a program wrote
         // out is in the store.
+        bool added = false;
         if (fate == LeadFate::Row || fate == LeadFate::Exported || fate == LeadFate::Duplicate) {
+            // A duplicate's fields are as the ad arrived (its date text not
+            // yet the list's): the stored ones stay.
+            const auto fields = fate == LeadFate::Duplicate ? LeadStore::Fields::Keep : LeadStore::Fields::Update;
             if (!store_->RecordLead(storeRun_, site_ ? site_->Key() : "", record, ad.date, ad.dateUnreadable,
-                                    clock_.Now(), &ad.firstSeen))
+                                    clock_.Now(), &ad.firstSeen, &added, fields))
                 StoreFailed();
         } else {
             ad.firstSeen = !store_->SeenBefore(record.DetailsUrl, storeRun_);
         }
-        if (ad.firstSeen && (fate == LeadFate::Row || fate == LeadFate::Exported))
+        if (added)
             ++counts_.newLeads;
     }
     emit adHarvested(ad, counts_);

@@ -68,7 +68,7 @@ struct RunCounts {
     int outsideInterval = 0; // ads posted after the interval, or the one before it that ended the run
     int failedFetches = 0;   // details pages that could not be fetched
     int unreadableDates = 0; // ads kept although their date could not be read
-    int newLeads = 0;        // listed or exported ads not in the lead store before this run
+    int newLeads = 0;        // leads added to the lead store in this run
     int alreadyStored = 0;   // ads passed over unfetched as in the lead store from an earlier run (only new leads)
 };
 

@@ -131,12 +131,14 @@ std::string StdText(const QVariant& value)
 struct LeadStore::Impl {
     QString connection;
     QSqlDatabase db;
-    std::optional<QSqlQuery> record;
+    std::optional<QSqlQuery> record;   // a sighting with the ad's fields
+    std::optional<QSqlQuery> sighting; // a sighting that keeps the stored fields
     std::optional<QSqlQuery> seen;
 
     ~Impl()
     {
         record.reset();
+        sighting.reset();
         seen.reset();
         if (db.isValid())
             db.close();
@@ -265,21 +267,25 @@ bool LeadStore::Open(const QString& path)
     }
 
     impl_->record.emplace(impl_->db);
+    impl_->sighting.emplace(impl_->db);
     impl_->seen.emplace(impl_->db);
-    if (!impl_->record->prepare(QStringLiteral(
-            "INSERT INTO leads (url_key, site_key, category, location, headline, description, emails, phones,"
-            " date_posted, details_url, posted, date_unreadable, first_seen, last_seen, times_seen, first_run,"
-            " last_run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"
-            " ON CONFLICT(url_key) DO UPDATE SET site_key = excluded.site_key, category = excluded.category,"
-            " location = excluded.location, headline = excluded.headline, description = excluded.description,"
-            " emails = excluded.emails, phones = excluded.phones, date_posted = excluded.date_posted,"
-            " details_url = excluded.details_url, posted = excluded.posted,"
-            " date_unreadable = excluded.date_unreadable, last_seen = excluded.last_seen,"
-            " times_seen = times_seen + 1, last_run = excluded.last_run"
-            " RETURNING first_run")) ||
+    const QString insert = QStringLiteral(
+        "INSERT INTO leads (url_key, site_key, category, location, headline, description, emails, phones,"
+        " date_posted, details_url, posted, date_unreadable, first_seen, last_seen, times_seen, first_run,"
+        " last_run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) ON CONFLICT(url_key) DO UPDATE SET ");
+    const QString fields = QStringLiteral(
+        "site_key = excluded.site_key, category = excluded.category, location = excluded.location,"
+        " headline = excluded.headline, description = excluded.description, emails = excluded.emails,"
+        " phones = excluded.phones, date_posted = excluded.date_posted, details_url = excluded.details_url,"
+        " posted = excluded.posted, date_unreadable = excluded.date_unreadable, ");
+    const QString sighting = QStringLiteral("last_seen = excluded.last_seen, times_seen = times_seen + 1,"
+                                            " last_run = excluded.last_run RETURNING first_run, times_seen");
+    if (!impl_->record->prepare(insert + fields + sighting) || !impl_->sighting->prepare(insert + sighting) ||
         !impl_->seen->prepare(QStringLiteral("SELECT first_run FROM leads WHERE url_key = ?"))) {
-        const QSqlError error =
-            impl_->record->lastError().isValid() ? impl_->record->lastError() : impl_->seen->lastError();
+        QSqlError error = impl_->seen->lastError();
+        for (const QSqlQuery* statement : {&*impl_->record, &*impl_->sighting})
+            if (statement->lastError().isValid())
+                error = statement->lastError();
         impl_.reset();
         return Fail(QStringLiteral("cannot be used, nothing is recorded"), ErrorText(error), false);
     }
@@ -384,11 +390,11 @@ bool LeadStore::EndRun(std::int64_t runId, const StoreRunEnd& end)
 }
 
 bool LeadStore::RecordLead(std::int64_t runId, const std::string& siteKey, const LeadRecord& record, QDate posted,
-                           bool dateUnreadable, const QDateTime& seenAt, bool* firstSeen)
+                           bool dateUnreadable, const QDateTime& seenAt, bool* firstSeen, bool* added, Fields fields)
 {
     if (!impl_)
         return Fail(QStringLiteral("is not open"), QString(), false);
-    QSqlQuery& query = *impl_->record;
+    QSqlQuery& query = fields == Fields::Update ? *impl_->record : *impl_->sighting;
     query.addBindValue(Text(SeenUrlKey(record.DetailsUrl)));
     query.addBindValue(Text(siteKey));
     for (const std::string& field : record.Fields())
@@ -402,8 +408,11 @@ bool LeadStore::RecordLead(std::int64_t runId, const std::string& siteKey, const
     query.addBindValue(qint64(runId));
     bool ok = query.exec();
     std::int64_t firstRun = 0;
-    if (ok && query.next())
+    int timesSeen = 0;
+    if (ok && query.next()) {
         firstRun = query.value(0).toLongLong();
+        timesSeen = query.value(1).toInt();
+    }
     // The statement is done (and so committed) only once it is stepped to
     // its end.
     while (ok && query.next()) {
@@ -418,6 +427,8 @@ bool LeadStore::RecordLead(std::int64_t runId, const std::string& siteKey, const
     }
     if (firstSeen)
         *firstSeen = firstRun == runId;
+    if (added)
+        *added = timesSeen == 1;
     return true;
 }
 

@@ -116,12 +116,19 @@ public:
     std::int64_t BeginRun(const StoreRunStart& run);
     bool EndRun(std::int64_t runId, const StoreRunEnd& end);
 
+    // How a sighting of a lead the store holds changes it.
+    enum class Fields {
+        Update, // the ad's fields and date replace the stored ones
+        Keep,   // only the sighting is counted (a duplicate, whose fields are raw)
+    };
     // Records one ad of run runId, committed before it returns: a new lead,
-    // or a lead seen again (its fields, date, last sighting and run brought
-    // up to date, its count raised). *firstSeen (may be null) tells whether
-    // the ad was not in the store before this run. False on failure (Error()).
+    // or a lead seen again (last sighting and run brought up to date, its
+    // count raised, and its fields as `fields` says). *firstSeen (may be
+    // null) tells whether the ad was not in the store before this run,
+    // *added whether this call added it. False on failure (Error()).
     bool RecordLead(std::int64_t runId, const std::string& siteKey, const LeadRecord& record, QDate posted,
-                    bool dateUnreadable, const QDateTime& seenAt, bool* firstSeen = nullptr);
+                    bool dateUnreadable, const QDateTime& seenAt, bool* firstSeen = nullptr, bool* added = nullptr,
+                    Fields fields = Fields::Update);
 
     // Whether the ad of detailsUrl came in a run before run runId (0: in any
     // run). A failed look-up answers false (Error()).
