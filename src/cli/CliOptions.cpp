@@ -233,7 +233,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         else if (f == QLatin1String("jsonl"))
             l.format = OutputFormat::JsonLines;
         else if (f == QLatin1String("xlsx"))
-            return Bad(QStringLiteral("--list-leads cannot write xlsx yet: csv or jsonl."));
+            l.format = OutputFormat::Xlsx;
         else
             return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(format)));
         result.action = CommandLine::ListLeads;

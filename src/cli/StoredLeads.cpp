@@ -27,14 +27,19 @@ bool WriteStoredLeads(const ListLeadsOptions& options, int* written, QString* er
     if (!output.Open(options.output, options.format, false, error))
         return false;
     for (const StoredLead& lead : leads) {
-        const std::string line = options.format == OutputFormat::Csv
-                                     ? ExportLine(lead.record.Fields())
-                                     : JsonLeadLine(lead.record, lead.posted, Contacts());
-        if (!output.WriteLine(line, error))
-            return false;
+        if (options.format == OutputFormat::Xlsx) {
+            output.AddRow(lead.record, lead.posted);
+        } else {
+            const std::string line = options.format == OutputFormat::Csv
+                                         ? ExportLine(lead.record.Fields())
+                                         : JsonLeadLine(lead.record, lead.posted, Contacts());
+            if (!output.WriteLine(line, error))
+                return false;
+        }
         ++*written;
     }
-    return true;
+    // A workbook is written whole, now.
+    return output.Close(error);
 }
 
 } // namespace tessaly::cli

@@ -151,6 +151,9 @@ void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
 // --list-leads: the stored leads to the output, no browser.
 int ListLeads(const ListLeadsOptions& options, int& argc, char** argv)
 {
+    if (options.format == OutputFormat::Xlsx && options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        return UsageError(QStringLiteral("--format xlsx writes a binary workbook: give --output FILE.xlsx, or "
+                                         "redirect standard output to a file or a pipe."));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaly-harvest"));
     int written = 0;

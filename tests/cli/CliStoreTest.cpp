@@ -8,6 +8,7 @@
 #include "SampleSites.h"
 #include "TestClock.h"
 #include "WaitFor.h"
+#include "XlsxReadBack.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,20 @@ TEST_F(CliStore, ListLeadsWritesTheStoredLeadsBySiteAndDay)
             }
         }
     }
+
+    // A workbook, read back by openpyxl: the header and the run's ads in
+    // order.
+    HarvestProcess book;
+    ASSERT_EQ(book.Run({"--list-leads", "--store", store, "--output", Path("listed.xlsx")}, Env(), 30000), 0)
+        << book.err.toStdString();
+    const XlsxReadBack read = ReadXlsxBack(Path("listed.xlsx"));
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    const QJsonArray rows = read.Rows();
+    ASSERT_EQ(rows.size(), ads + 1);
+    EXPECT_EQ(rows[0].toArray()[7].toObject()["value"].toString(), "Details URL");
+    const std::vector<std::string> urls = DetailsUrls(harvested, server_.BaseUrl());
+    for (int i = 0; i < ads; ++i)
+        EXPECT_EQ(rows[i + 1].toArray()[7].toObject()["value"].toString().toStdString(), urls[std::size_t(i)]);
 
     // Refused: what --list-leads cannot do.
     for (const QStringList& bad : {QStringList{"--since", "yesterday"}, QStringList{"--new-only"},
