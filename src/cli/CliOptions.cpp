@@ -3,7 +3,12 @@
 #include "core/sites/SiteRegistry.h"
 #include "core/update/ProductInfo.h"
 
+#include "cli/Notifier.h"
+#include "cli/Schedule.h"
+
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -159,11 +164,37 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                    QStringLiteral("With --list-leads: only leads seen on this day or later."),
                                    QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only errors."));
+    const QCommandLineOption notify(QStringLiteral("notify"),
+                                    QStringLiteral("After a run with new leads, show a desktop notification "
+                                                   "(the freedesktop notification service on the session bus)."));
+    const QCommandLineOption notifyUrl(QStringLiteral("notify-url"),
+                                       QStringLiteral("After a run with new leads, POST a JSON summary of them to "
+                                                      "this http or https address."),
+                                       QStringLiteral("url"));
+    const QCommandLineOption schedule(
+        QStringLiteral("schedule"),
+        QStringLiteral("Do not harvest now: write a systemd user timer and service tessaly-NAME that run this "
+                       "harvest with --new-only and the lead store, and enable it (NAME: letters, digits, - and _)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption every(
+        QStringLiteral("every"),
+        QStringLiteral("With --schedule: when the harvest runs, hourly, daily or a systemd OnCalendar expression "
+                       "(\"Mon..Fri 07:30\")."),
+        QStringLiteral("hourly|daily|calendar"));
+    const QCommandLineOption printSchedule(
+        QStringLiteral("print-schedule"),
+        QStringLiteral("With --schedule: print the two units instead of installing them."));
+    const QCommandLineOption unschedule(
+        QStringLiteral("unschedule"),
+        QStringLiteral("Disable and remove the timer and service of the schedule NAME, and exit."),
+        QStringLiteral("NAME"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOptions({site, siteFile, listSites, url, interval, everyAd, output, format, resume, maxPages, pageTimeout,
                        proxy, proxyUser, cleanUp, quiet, help, version});
+
+    parser.addOptions({notify, notifyUrl, schedule, every, printSchedule, unschedule});
 
     parser.addOptions({store, newOnly, listLeads, since});
 
@@ -179,7 +210,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         text.replace(0, text.indexOf(QLatin1Char('\n')),
                      QStringLiteral("Usage: tessaly-harvest --site SITE --url LISTING_URL [options]\n"
                                     "       tessaly-harvest --site-file FILE.json --url LISTING_URL [options]\n"
-                                    "       tessaly-harvest --list-sites"));
+                                    "       tessaly-harvest --list-sites\n"
+                                    "       tessaly-harvest --schedule NAME --every WHEN --site SITE --url LISTING_URL "
+                                    "[options]\n"
+                                    "       tessaly-harvest --unschedule NAME"));
         result.text = text + QString::fromLatin1(kEpilogue);
         return result;
     }
@@ -202,7 +236,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return Bad(QStringLiteral("--store needs a file name."));
     if (parser.isSet(listLeads)) {
         // The stored leads: no harvest, so none of its options.
-        const QStringList allowed = {QStringLiteral("list-leads"), QStringLiteral("site"), QStringLiteral("since"),
+        const QStringList allowed = {QStringLiteral("list-leads"), QStringLiteral("site"),   QStringLiteral("since"),
                                      QStringLiteral("format"),     QStringLiteral("output"), QStringLiteral("store"),
                                      QStringLiteral("quiet")};
         for (const QString& name : parser.optionNames())
@@ -227,7 +261,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         const QString f = parser.isSet(format) ? parser.value(format).toLower()
                           : l.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? QStringLiteral("jsonl")
                           : l.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)  ? QStringLiteral("xlsx")
-                                                                                             : QStringLiteral("csv");
+                                                                                            : QStringLiteral("csv");
         if (f == QLatin1String("csv"))
             l.format = OutputFormat::Csv;
         else if (f == QLatin1String("jsonl"))
@@ -241,6 +275,20 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(since))
         return Bad(QStringLiteral("--since goes with --list-leads."));
+    for (const QCommandLineOption* option : {&notifyUrl, &schedule, &every, &unschedule}) {
+        if (parser.values(*option).size() > 1)
+            return Bad(QStringLiteral("--%1 is given more than once.").arg(option->names().first()));
+    }
+    if (parser.isSet(unschedule)) {
+        if (parser.optionNames().size() != 1)
+            return Bad(QStringLiteral("--unschedule takes no other option."));
+        result.schedule.name = parser.value(unschedule);
+        if (!IsScheduleName(result.schedule.name))
+            return Bad(
+                QStringLiteral("Bad schedule name '%1': letters, digits, - and _ only.").arg(result.schedule.name));
+        result.action = CommandLine::Unschedule;
+        return result;
+    }
 
     // An option given twice is a slip in a script; refuse rather than guess.
     for (const QCommandLineOption* option :
@@ -350,7 +398,47 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     o.quiet = parser.isSet(quiet);
     o.store = parser.value(store);
     o.newOnly = parser.isSet(newOnly);
+
+    o.notify = parser.isSet(notify);
+    if (parser.isSet(notifyUrl)) {
+        QString error;
+        o.notifyUrl = parser.value(notifyUrl).trimmed();
+        if (!IsWebhookUrl(o.notifyUrl, &error))
+            return Bad(error);
+    }
+
     result.action = CommandLine::Run;
+    if (!parser.isSet(schedule)) {
+        if (parser.isSet(every) || parser.isSet(printSchedule))
+            return Bad(QStringLiteral("--%1 goes with --schedule NAME.")
+                           .arg(parser.isSet(every) ? QStringLiteral("every") : QStringLiteral("print-schedule")));
+        return result;
+    }
+    result.schedule.name = parser.value(schedule);
+    if (!IsScheduleName(result.schedule.name))
+        return Bad(QStringLiteral("Bad schedule name '%1': letters, digits, - and _ only.").arg(result.schedule.name));
+    if (!parser.isSet(every))
+        return Bad(QStringLiteral("--schedule needs --every hourly|daily|\"OnCalendar expression\"."));
+    result.schedule.every = parser.value(every);
+    result.schedule.printOnly = parser.isSet(printSchedule);
+    // The harvest's options, each occurrence in the order given; a file
+    // named relative to here means the same file when systemd starts the run.
+    const QStringList scheduleOnly = {schedule.names().first(), every.names().first(), printSchedule.names().first()};
+    const QStringList fileOptions = {QStringLiteral("output"), QStringLiteral("site-file"), QStringLiteral("store")};
+    QHash<QString, int> taken;
+    for (const QString& name : parser.optionNames()) {
+        if (scheduleOnly.contains(name))
+            continue;
+        const QStringList values = parser.values(name);
+        result.harvestArguments << QStringLiteral("--") + name;
+        if (values.isEmpty())
+            continue;
+        QString value = values.value(taken[name]++);
+        if (fileOptions.contains(name) && value != QLatin1String("-"))
+            value = QFileInfo(value).absoluteFilePath();
+        result.harvestArguments << value;
+    }
+    result.action = CommandLine::Schedule;
     return result;
 }
 

@@ -60,6 +60,17 @@ struct HarvestOptions {
     // --new-only: ads the store holds from an earlier run are passed over.
     QString store;
     bool newOnly = false;
+    // --notify: a desktop notification of the new leads; --notify-url: a
+    // JSON summary posted there (http or https).
+    bool notify = false;
+    QString notifyUrl;
+};
+
+// --schedule NAME --every WHEN [--print-schedule], --unschedule NAME.
+struct ScheduleOptions {
+    QString name;
+    QString every;          // as given; checked by OnCalendarFor (Schedule.h)
+    bool printOnly = false; // --print-schedule
 };
 
 // --list-leads: the stored leads, written without a browser.
@@ -72,12 +83,17 @@ struct ListLeadsOptions {
 };
 
 struct CommandLine {
-    enum Action { Run, ShowHelp, ShowVersion, ListSites, ListLeads, BadUsage };
+    enum Action { Run, ShowHelp, ShowVersion, ListSites, ListLeads, Schedule, Unschedule, BadUsage };
     Action action = BadUsage;
     HarvestOptions options;
     ListLeadsOptions listLeads;
     // ShowHelp/ShowVersion: the text to print; BadUsage: what is wrong.
     QString text;
+    // Schedule, Unschedule.
+    ScheduleOptions schedule;
+    // Schedule: the harvest's own options as given, one word each, without
+    // the schedule's options, file names made absolute.
+    QStringList harvestArguments;
 };
 
 // Reads the arguments (the program name first, as in argv). Nothing is

@@ -7,7 +7,9 @@
 #include "cli/CliOptions.h"
 #include "cli/HarvestRun.h"
 #include "cli/LeadOutput.h"
+#include "cli/Notifier.h"
 #include "cli/Progress.h"
+#include "cli/Schedule.h"
 #include "cli/SignalWatcher.h"
 #include "cli/StoredLeads.h"
 #include "core/settings/SettingsStore.h"
@@ -148,6 +150,50 @@ void ApplyOptions(const HarvestOptions& options, AppSettings& settings)
     settings.ExportManually = !options.everyAd;
 }
 
+// --schedule: the units of this harvest, printed or installed.
+int ScheduleHarvest(const CommandLine& commandLine)
+{
+    QString error;
+    const QString calendar = OnCalendarFor(commandLine.schedule.every, &error);
+    if (calendar.isEmpty())
+        return UsageError(error);
+    ScheduleRequest request;
+    request.name = commandLine.schedule.name;
+    request.onCalendar = calendar;
+    request.command << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() << commandLine.harvestArguments;
+    // Each run brings only what the earlier ones did not, into the store.
+    if (!commandLine.harvestArguments.contains(QLatin1String("--new-only")))
+        request.command << QStringLiteral("--new-only");
+    if (!commandLine.harvestArguments.contains(QLatin1String("--store")))
+        request.command << QStringLiteral("--store") << QFileInfo(LeadStore::DefaultPath()).absoluteFilePath();
+    // The folders this shell names for settings and site definitions are
+    // the ones the scheduled runs use.
+    for (const char* name : {"TESSALY_SETTINGS_DIR", "TESSALY_DATA_DIR"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            request.environment.append({QString::fromLatin1(name), qEnvironmentVariable(name)});
+    }
+    const QString stem = ScheduleUnitStem(request.name);
+    if (commandLine.schedule.printOnly) {
+        PrintTo(stdout, QStringLiteral("# %1.service\n%2\n# %1.timer\n%3")
+                            .arg(stem, ServiceUnitText(request), TimerUnitText(request)));
+        return kExitCompleted;
+    }
+    UserManager manager;
+    const ScheduleOutcome outcome = InstallSchedule(request, UserUnitFolder(), manager);
+    for (const QString& line : outcome.lines)
+        PrintTo(stdout, line + QLatin1Char('\n'));
+    return outcome.ok ? kExitCompleted : Failure(outcome.error);
+}
+
+int Unschedule(const CommandLine& commandLine)
+{
+    UserManager manager;
+    const ScheduleOutcome outcome = RemoveSchedule(commandLine.schedule.name, UserUnitFolder(), manager);
+    for (const QString& line : outcome.lines)
+        PrintTo(stdout, line + QLatin1Char('\n'));
+    return outcome.ok ? kExitCompleted : Failure(outcome.error);
+}
+
 // --list-leads: the stored leads to the output, no browser.
 int ListLeads(const ListLeadsOptions& options, int& argc, char** argv)
 {
@@ -185,6 +231,8 @@ int main(int argc, char** argv)
     case CommandLine::ListSites: PrintTo(stdout, SiteListText()); return kExitCompleted;
     case CommandLine::ListLeads: return ListLeads(commandLine.listLeads, argc, argv);
     case CommandLine::BadUsage: return UsageError(commandLine.text);
+    case CommandLine::Unschedule: return Unschedule(commandLine);
+    case CommandLine::Schedule: // the site file is checked first
     case CommandLine::Run: break;
     }
     if (!commandLine.options.siteFile.isEmpty()) {
@@ -195,6 +243,8 @@ int main(int argc, char** argv)
         commandLine.options.siteKey = QString::fromUtf8(site->Key());
     }
     const HarvestOptions& options = commandLine.options;
+    if (commandLine.action == CommandLine::Schedule)
+        return ScheduleHarvest(commandLine);
     // A workbook is binary: never onto a terminal.
     if (options.format == OutputFormat::Xlsx && options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
         return UsageError(QStringLiteral("--format xlsx writes a binary workbook: give --output FILE.xlsx, or "
@@ -259,5 +309,25 @@ int main(int argc, char** argv)
     });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::Received, &run, &HarvestRun::Interrupt);
+    run.SetAtEnd([&](int status) {
+        RunReport report;
+        report.siteKey = options.siteKey;
+        if (const SiteAdapter* site = SiteRegistry::ByKey(options.siteKey.toStdString()))
+            report.siteName = QString::fromUtf8(site->Name());
+        report.startUrl = options.url;
+        report.outcome = status == kExitCompleted     ? QStringLiteral("completed")
+                         : status == kExitInterrupted ? QStringLiteral("stopped")
+                                                      : QStringLiteral("failed");
+        report.listingPages = progress.Counts().pages;
+        report.adsSeen = progress.Counts().adsSeen;
+        report.rowsWritten = progress.Counts().rowsWritten;
+        report.newLeads = run.NewLeads();
+        for (const NotifyResult& result : NotifyNewLeads(report, options.notify, options.notifyUrl)) {
+            if (result.failed)
+                progress.WarnAtEnd(result.message);
+            else
+                progress.Note(result.message);
+        }
+    });
     return run.Exec();
 }
