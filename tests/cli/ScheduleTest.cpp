@@ -453,6 +453,43 @@ TEST(Schedule, RemoveDisablesAndRemovesEverything)
     }
 }
 
+TEST(Schedule, TheHarvestsOptionsAreKeptAsGivenWithFilesMadeAbsolute)
+{
+    const QString here = QDir::currentPath();
+    const QString url = QStringLiteral("http://127.0.0.1:1/kijiji/?q=a%20b");
+    const struct {
+        QStringList args;
+        QStringList harvest;
+    } cases[] = {
+        {{"--schedule", "a", "--every", "daily", "--site", "kijiji", "--url", url}, {"--site", "kijiji", "--url", url}},
+        // The option forms QCommandLineParser takes, each written as --name value.
+        {{"-site", "kijiji", "--url=" + url, "--schedule=a", "--every", "hourly", "--output=out.csv", "--quiet"},
+         {"--site", "kijiji", "--url", url, "--output", here + "/out.csv", "--quiet"}},
+        {{"--schedule", "a", "--print-schedule", "--every", "daily", "--site", "kijiji", "--url", url, "--output", "-",
+          "--store", "../s.sqlite", "--interval", "30", "--new-only"},
+         {"--site", "kijiji", "--url", url, "--output", "-", "--store",
+          QFileInfo(here + "/../s.sqlite").absoluteFilePath(), "--interval", "30", "--new-only"}},
+        {{"--schedule", "a", "--every", "daily", "--site", "kijiji", "--url", url, "--output", "/abs/x y.jsonl",
+          "--notify-url", "https://h.example/x?y=%41"},
+         {"--site", "kijiji", "--url", url, "--output", "/abs/x y.jsonl", "--notify-url", "https://h.example/x?y=%41"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(QStringList{"tessaly-harvest"} + c.args);
+        ASSERT_EQ(line.action, CommandLine::Schedule) << line.text.toStdString();
+        EXPECT_EQ(line.schedule.name, "a");
+        EXPECT_EQ(line.harvestArguments, c.harvest);
+        // What the timer runs means the same harvest.
+        const CommandLine again = ParseCommandLine(QStringList{"tessaly-harvest"} + line.harvestArguments);
+        ASSERT_EQ(again.action, CommandLine::Run) << again.text.toStdString();
+        EXPECT_EQ(again.options.url, line.options.url);
+        EXPECT_EQ(again.options.siteKey, line.options.siteKey);
+        EXPECT_EQ(QFileInfo(again.options.output).absoluteFilePath(),
+                  QFileInfo(line.options.output).absoluteFilePath());
+        EXPECT_EQ(again.options.notifyUrl, line.options.notifyUrl);
+    }
+}
+
 // The program as a user runs it.
 
 TEST(ScheduleProgram, WritesUnitsThatRunTheSameHarvestWithNewOnlyAndTheStore)
