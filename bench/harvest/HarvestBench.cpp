@@ -242,6 +242,8 @@ bool WindowHarvestOnce(const samplesites::SampleSite& site, const QByteArray& ba
 {
     QTemporaryDir settingsDir;
     qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
+    // The lead store goes there too, never into the user's data folder.
+    qputenv("TESSALY_DATA_DIR", settingsDir.path().toUtf8());
     qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
     MainWindow window(Clock::System());
     window.show();
@@ -503,6 +505,8 @@ int MemoryRun(int ads, bool viaProxy)
                           "--every-ad", "--output",   output,  "--quiet"};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSALY_SETTINGS_DIR"), dir.path());
+    // The lead store is on, as in every run: recorded into a file of its own.
+    env.insert(QStringLiteral("TESSALY_DATA_DIR"), dir.path());
     if (viaProxy) {
         arguments << "--proxy" << QStringLiteral("127.0.0.1:%1").arg(proxy.Port()) << "--proxy-user"
                   << QString::fromUtf8(kProxyUser);

@@ -112,6 +112,8 @@ protected:
     {
         ASSERT_TRUE(settingsDir_.isValid());
         qputenv("TESSALY_SETTINGS_DIR", settingsDir_.path().toUtf8());
+        // The lead store goes there too, never into the user's data folder.
+        qputenv("TESSALY_DATA_DIR", settingsDir_.path().toUtf8());
         qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
     }
     QTemporaryDir settingsDir_;

@@ -44,6 +44,8 @@ TEST(UpdateHandOff, AcceptingTwiceStartsUpdaterWhichStartsTheDownloadedProgram)
     ASSERT_TRUE(server.Listen());
     qputenv("TESSALY_UPDATE_URL", server.BaseUrl() + "/tessaly/");
     qputenv("TESSALY_SETTINGS_DIR", scratch.path().toUtf8());
+    // The lead store goes there too, never into the user's data folder.
+    qputenv("TESSALY_DATA_DIR", scratch.path().toUtf8());
 
     MainWindow window;
     window.show();

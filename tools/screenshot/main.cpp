@@ -80,6 +80,8 @@ int main(int argc, char** argv)
     // Default settings, and no update offer over the picture.
     QTemporaryDir settingsDir;
     qputenv("TESSALY_SETTINGS_DIR", settingsDir.path().toUtf8());
+    // The lead store goes there too, never into the user's data folder.
+    qputenv("TESSALY_DATA_DIR", settingsDir.path().toUtf8());
     qputenv("TESSALY_UPDATE_URL", "http://127.0.0.1:1/");
 
     SampleSiteServer server(DefaultSamplesRoot());

@@ -78,6 +78,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count() || index.column() >= columnCount())
         return QVariant();
+    if (role == kFirstSeenRole)
+        return IsFirstSeen(index.row());
     // The tooltip is the cell's text, cut the same way: a tooltip of a
     // megabyte would take as long to lay out as the cell did.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -98,7 +100,8 @@ int ResultsModel::AddRow(const LeadRecord& record, QDate readDate)
     return AddRows({record}, {readDate});
 }
 
-int ResultsModel::AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates)
+int ResultsModel::AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates,
+                          const std::vector<char>& firstSeen)
 {
     if (records.empty())
         return Count();
@@ -110,6 +113,7 @@ int ResultsModel::AddRows(std::vector<LeadRecord> records, const std::vector<QDa
         rows_.push_back(std::move(records[i]));
         ids_.push_back(nextId_++);
         dates_.push_back(i < readDates.size() ? readDates[i] : QDate());
+        firstSeen_.push_back(i < firstSeen.size() ? firstSeen[i] : 0);
     }
     endInsertRows();
     return Count();
@@ -135,6 +139,7 @@ void ResultsModel::RemoveRowRanges(std::vector<RowRange> ranges)
             rows_.erase(rows_.begin() + it->first, rows_.begin() + it->second + 1);
             ids_.erase(ids_.begin() + it->first, ids_.begin() + it->second + 1);
             dates_.erase(dates_.begin() + it->first, dates_.begin() + it->second + 1);
+            firstSeen_.erase(firstSeen_.begin() + it->first, firstSeen_.begin() + it->second + 1);
             endRemoveRows();
         }
         return;
@@ -150,11 +155,13 @@ void ResultsModel::RemoveRowRanges(std::vector<RowRange> ranges)
             rows_[write] = std::move(rows_[read]);
             ids_[write] = ids_[read];
             dates_[write] = dates_[read];
+            firstSeen_[write] = firstSeen_[read];
         }
     }
     rows_.resize(write);
     ids_.resize(write);
     dates_.resize(write);
+    firstSeen_.resize(write);
     endResetModel();
 }
 
@@ -164,6 +171,7 @@ void ResultsModel::Clear()
     std::vector<LeadRecord>().swap(rows_);
     std::vector<quint64>().swap(ids_);
     std::vector<QDate>().swap(dates_);
+    std::vector<char>().swap(firstSeen_);
     endResetModel();
 }
 

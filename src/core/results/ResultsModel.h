@@ -34,12 +34,20 @@ public:
     // (invalid when none was read); the workbook export writes it as a date.
     QDate ReadDate(int row) const { return dates_[std::size_t(row)]; }
 
+    // A row of an ad seen for the first time in this run (new to the lead
+    // store) is marked; data() answers kFirstSeenRole with true for it, and
+    // the window's list shows it bold.
+    static constexpr int kFirstSeenRole = Qt::UserRole + 1;
+    bool IsFirstSeen(int row) const { return firstSeen_[std::size_t(row)] != 0; }
+
     // Appends one row; returns the number of rows now.
     int AddRow(const LeadRecord& record, QDate readDate = QDate());
     // Appends the rows in order, announced as one insertion: views lay
     // out and repaint once for the lot. Returns the number of rows now.
     // readDates: the rows' read dates, in order (missing ones invalid).
-    int AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates = {});
+    // firstSeen: the rows' marks, in order (missing ones unmarked).
+    int AddRows(std::vector<LeadRecord> records, const std::vector<QDate>& readDates = {},
+                const std::vector<char>& firstSeen = {});
 
     // Removes rows first..first+count-1 (clamped to the rows that exist).
     void RemoveRows(int first, int count);
@@ -67,6 +75,7 @@ private:
     std::vector<LeadRecord> rows_;
     std::vector<quint64> ids_;
     std::vector<QDate> dates_;
+    std::vector<char> firstSeen_;
     quint64 nextId_ = 1;
 };
 

@@ -447,9 +447,11 @@ bool LeadStore::SeenBefore(const std::string& detailsUrl, std::int64_t runId)
     return found;
 }
 
-std::vector<StoredLead> LeadStore::Leads(const LeadFilter& filter)
+std::vector<StoredLead> LeadStore::Leads(const LeadFilter& filter, bool* ok)
 {
     std::vector<StoredLead> leads;
+    if (ok)
+        *ok = false;
     if (!impl_)
         return leads;
     QString sql = QStringLiteral("SELECT site_key, url_key, category, location, headline, description, emails, phones,"
@@ -500,8 +502,12 @@ std::vector<StoredLead> LeadStore::Leads(const LeadFilter& filter)
         lead.lastRun = query.value(16).toLongLong();
         leads.push_back(std::move(lead));
     }
-    if (query.lastError().isValid())
+    if (query.lastError().isValid()) {
         Fail(QStringLiteral("cannot be read"), ErrorText(query.lastError()), false);
+        return leads;
+    }
+    if (ok)
+        *ok = true;
     return leads;
 }
 

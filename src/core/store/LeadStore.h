@@ -134,8 +134,9 @@ public:
     // run). A failed look-up answers false (Error()).
     bool SeenBefore(const std::string& detailsUrl, std::int64_t runId = 0);
 
-    // The leads the filter picks, in the order they were first stored.
-    std::vector<StoredLead> Leads(const LeadFilter& filter);
+    // The leads the filter picks, in the order they were first stored;
+    // *ok (may be null) false when the store could not be read (Error()).
+    std::vector<StoredLead> Leads(const LeadFilter& filter, bool* ok = nullptr);
     // Every run, oldest first.
     std::vector<StoredRun> Runs();
     // The keys of the sites that have leads in the store, sorted.

@@ -6,6 +6,7 @@
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/sites/SiteRegistry.h"
+#include "core/store/LeadStore.h"
 #include "core/toolkit/DesktopHelpers.h"
 #include "core/update/ProductInfo.h"
 #include "core/update/UpdateCheck.h"
@@ -15,6 +16,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/AboutDialog.h"
 #include "gui/shell/BrowserBar.h"
+#include "gui/shell/HistoryDialog.h"
 #include "gui/shell/ResultsCommandBar.h"
 #include "gui/shell/ResultsPanel.h"
 #include "gui/shell/RunBar.h"
@@ -52,6 +54,8 @@ MainWindow::MainWindow(const Clock& clock, QWidget* parent) : QMainWindow(parent
 MainWindow::~MainWindow()
 {
     engine_->Shutdown();
+    // The store goes before the engine (a member, the engine a child).
+    engine_->SetLeadStore(nullptr);
 }
 
 // ---- panels -------------------------------------------------------------------
@@ -113,6 +117,7 @@ void MainWindow::connectPanels()
     connect(runBar_, &RunBar::updateCheckClicked, this, &MainWindow::checkForUpdates);
     connect(runBar_, &RunBar::aboutClicked, this, &MainWindow::showAbout);
     connect(runBar_, &RunBar::siteChosen, this, &MainWindow::changeSite);
+    connect(runBar_, &RunBar::historyClicked, this, &MainWindow::showHistory);
 
     connect(browserBar_, &BrowserBar::homeClicked, this, &MainWindow::showSiteHome);
     connect(browserBar_, &BrowserBar::backClicked, browser_, &BrowserView::GoBack);
@@ -155,6 +160,8 @@ void MainWindow::prepare()
     statusPanel_->setModeText(ModeText(TheAppSettings()));
     engine_->ApplySettings();
     setWindowTitle(QString::fromUtf8(ProductName) + QLatin1Char(' ') + QString::fromUtf8(ProductVersion));
+    if (!storeProblem_.isEmpty())
+        statusPanel_->setMainStatus(storeProblem_);
 }
 
 void MainWindow::showStatus(const QString& text)
@@ -340,6 +347,9 @@ void MainWindow::connectEngine()
 {
     engine_ = new HarvestEngine(*browser_, TheAppSettings(), clock_, this);
     engine_->SetAddressSource([this] { return browserBar_->addressText(); });
+    openLeadStore();
+    connect(runBar_, &RunBar::onlyNewLeadsChanged, engine_, &HarvestEngine::SetNewOnly);
+    connect(engine_, &HarvestEngine::leadStoreFailed, statusPanel_, &StatusPanel::setMainStatus);
     connect(runBar_, &RunBar::intervalChanged, this, &MainWindow::pushInterval);
     // The run reads the site afresh for every page.
     connect(runBar_, &RunBar::siteChanged, this, [this](int index) {
@@ -357,7 +367,8 @@ void MainWindow::connectEngine()
     connect(engine_, &HarvestEngine::listingPageStarted, resultsPanel_, &ResultsPanel::refresh);
     connect(engine_, &HarvestEngine::adHarvested, this, [this](const HarvestedAd& ad, const RunCounts&) {
         if (ad.fate == LeadFate::Row)
-            statusPanel_->setItemsText(ItemsText(resultsPanel_->appendRow(ad.record, ad.date)));
+            statusPanel_->setItemsText(
+                ItemsText(resultsPanel_->appendRow(ad.record, ad.date, ad.firstSeen && engine_->IsRecording())));
         else if (ad.fate == LeadFate::Exported)
             statusPanel_->setExportedText(ExportedText(engine_->Session().ExportedCount));
     });
@@ -375,6 +386,53 @@ void MainWindow::connectEngine()
     });
     // A paused run waits for the user: what it says is shown at once.
     connect(engine_, &HarvestEngine::paused, this, &MainWindow::flushPending);
+}
+
+void MainWindow::openLeadStore()
+{
+    store_ = std::make_unique<LeadStore>();
+    if (store_->Open(LeadStore::DefaultPath())) {
+        engine_->SetLeadStore(store_.get());
+        return;
+    }
+    storeProblem_ = store_->Error();
+    store_.reset();
+    runBar_->setLeadStoreProblem(storeProblem_);
+}
+
+void MainWindow::showHistory()
+{
+    if (!store_) {
+        statusPanel_->setMainStatus(storeProblem_);
+        return;
+    }
+    // The registry's sites, then any other the store holds leads of.
+    std::vector<std::pair<std::string, QString>> sites;
+    for (const SiteAdapter* site : SiteRegistry::All())
+        sites.emplace_back(site->Key(), QString::fromUtf8(site->Name()));
+    for (const std::string& key : store_->SiteKeys())
+        if (!SiteRegistry::ByKey(key))
+            sites.emplace_back(key, QString::fromStdString(key));
+    HistoryDialog dialog(sites, clock_.Today(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    flushPending();
+    bool ok = false;
+    const std::vector<StoredLead> leads = store_->Leads(dialog.Filter(), &ok);
+    if (!ok) {
+        statusPanel_->setMainStatus(store_->Error());
+        return;
+    }
+    // As rows of an earlier run: shown, so a run takes them as duplicates,
+    // and the list's commands forget them as they delete them.
+    for (const StoredLead& lead : leads) {
+        engine_->Session().Remember(lead.record.DetailsUrl);
+        resultsPanel_->appendRow(lead.record, lead.posted);
+    }
+    flushPending();
+    statusPanel_->setItemsText(ItemsText(results().Count()));
+    statusPanel_->setMainStatus(
+        QStringLiteral("%1 leads of earlier runs brought back into the list.").arg(leads.size()));
 }
 
 void MainWindow::pushInterval()

@@ -17,6 +17,7 @@ namespace tessaly {
 
 class BrowserBar;
 class BrowserView;
+class LeadStore;
 class ResultsCommandBar;
 class ResultsModel;
 class ResultsPanel;
@@ -68,6 +69,12 @@ private:
     void showAbout();
     void showSiteHome();
     void changeSite();
+    // The lead store of the data folder, handed to the engine; one that
+    // cannot be opened is told in the status bar and the window goes on
+    // without it.
+    void openLeadStore();
+    // History: leads of earlier runs back into the list.
+    void showHistory();
 
     void selectAll();
     void clearSelection();
@@ -96,6 +103,8 @@ private:
     bool shown_ = false;
 
     HarvestEngine* engine_ = nullptr;
+    std::unique_ptr<LeadStore> store_;
+    QString storeProblem_;
 };
 
 } // namespace tessaly

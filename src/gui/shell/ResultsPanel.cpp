@@ -4,10 +4,29 @@
 #include "gui/shell/UpdatePacer.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace tessaly {
+
+namespace {
+
+// Rows of ads new to the lead store in this run are drawn bold.
+class FirstSeenDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ResultsModel::kFirstSeenRole).toBool())
+            option->font.setBold(true);
+    }
+};
+
+} // namespace
 
 ResultsPanel::ResultsPanel(UpdatePacer& pacer, QWidget* parent)
     : QGroupBox(QStringLiteral("Results"), parent), pacer_(pacer)
@@ -19,6 +38,7 @@ ResultsPanel::ResultsPanel(UpdatePacer& pacer, QWidget* parent)
     view_->setObjectName(QStringLiteral("resultsView"));
     model_ = new ResultsModel(this);
     view_->setModel(model_);
+    view_->setItemDelegate(new FirstSeenDelegate(view_));
     view_->setShowGrid(true);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -39,10 +59,11 @@ ResultsPanel::ResultsPanel(UpdatePacer& pacer, QWidget* parent)
     connect(&pacer_, &UpdatePacer::due, this, &ResultsPanel::flush);
 }
 
-int ResultsPanel::appendRow(const LeadRecord& record, QDate readDate)
+int ResultsPanel::appendRow(const LeadRecord& record, QDate readDate, bool firstSeen)
 {
     pending_.push_back(record);
     pendingDates_.push_back(readDate);
+    pendingFirstSeen_.push_back(firstSeen ? 1 : 0);
     pacer_.schedule();
     return model_->Count() + pendingRows();
 }
@@ -55,7 +76,9 @@ void ResultsPanel::flush()
     rows.swap(pending_);
     std::vector<QDate> dates;
     dates.swap(pendingDates_);
-    model_->AddRows(std::move(rows), dates);
+    std::vector<char> firstSeen;
+    firstSeen.swap(pendingFirstSeen_);
+    model_->AddRows(std::move(rows), dates, firstSeen);
 }
 
 QItemSelectionModel& ResultsPanel::selection()

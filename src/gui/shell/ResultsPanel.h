@@ -25,7 +25,8 @@ public:
 
     // Holds the row back until the pacer is due; returns the number of rows
     // the list has with it. readDate: the posting date read from the ad.
-    int appendRow(const LeadRecord& record, QDate readDate = QDate());
+    // firstSeen: the ad is new to the lead store in this run (shown bold).
+    int appendRow(const LeadRecord& record, QDate readDate = QDate(), bool firstSeen = false);
     // Puts the rows held back into the list.
     void flush();
     int pendingRows() const { return int(pending_.size()); }
@@ -43,6 +44,7 @@ private:
     ResultsModel* model_ = nullptr;
     std::vector<LeadRecord> pending_;
     std::vector<QDate> pendingDates_;
+    std::vector<char> pendingFirstSeen_;
 };
 
 } // namespace tessaly

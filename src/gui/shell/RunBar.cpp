@@ -4,6 +4,7 @@
 #include "core/toolkit/MarkupHelpers.h"
 #include "gui/shell/DateField.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,8 @@ RunBar::RunBar(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(cl
         {"openSettings", "Settings", &RunBar::settingsClicked},
         {"checkForUpdates", "Updates", &RunBar::updateCheckClicked},
         {"showAbout", "About", &RunBar::aboutClicked},
+        // Leads of earlier runs back into the list (after every other button).
+        {"showHistory", "History", &RunBar::historyClicked},
     };
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
@@ -83,6 +86,14 @@ RunBar::RunBar(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(cl
         runRow->addWidget(button);
         connect(button, &QPushButton::clicked, this, b.clicked);
     }
+    // Under the interval's fields, after every other control of the row, so
+    // none of them moves (the row above has no room left).
+    runRow->addSpacing(12);
+    onlyNewLeads_ = new QCheckBox(QStringLiteral("Only new leads"), this);
+    onlyNewLeads_->setObjectName(QStringLiteral("onlyNewLeads"));
+    onlyNewLeads_->setToolTip(QStringLiteral("Pass over the ads stored by an earlier run: they are neither "
+                                             "fetched nor listed again."));
+    runRow->addWidget(onlyNewLeads_);
     runRow->addStretch(1);
     layout->addLayout(selectRow);
     layout->addLayout(runRow);
@@ -92,6 +103,7 @@ RunBar::RunBar(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(cl
     connect(intervalList_, qOverload<int>(&QComboBox::activated), this, &RunBar::applyInterval);
     connect(startDate_, &QDateEdit::dateChanged, this, &RunBar::intervalChanged);
     connect(endDate_, &QDateEdit::dateChanged, this, &RunBar::intervalChanged);
+    connect(onlyNewLeads_, &QCheckBox::toggled, this, &RunBar::onlyNewLeadsChanged);
 }
 
 int RunBar::siteIndex() const
@@ -129,6 +141,18 @@ QDate RunBar::chosenStartDate() const
 QDate RunBar::chosenEndDate() const
 {
     return endDate_->chosenDate();
+}
+
+bool RunBar::onlyNewLeads() const
+{
+    return onlyNewLeads_->isChecked();
+}
+
+void RunBar::setLeadStoreProblem(const QString& problem)
+{
+    onlyNewLeads_->setChecked(false);
+    onlyNewLeads_->setEnabled(false);
+    onlyNewLeads_->setToolTip(problem);
 }
 
 void RunBar::applyInterval()

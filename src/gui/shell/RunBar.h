@@ -9,6 +9,7 @@
 
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -37,12 +38,19 @@ public:
     QDate chosenStartDate() const;
     QDate chosenEndDate() const;
 
+    // "Only new leads": ads the lead store holds from an earlier run are
+    // passed over. Disabled, with the reason as its tooltip, without a store.
+    bool onlyNewLeads() const;
+    void setLeadStoreProblem(const QString& problem);
+
 signals:
     void startHarvestClicked();
     void stopHarvestClicked();
     void settingsClicked();
     void updateCheckClicked();
     void aboutClicked();
+    void historyClicked();
+    void onlyNewLeadsChanged(bool onlyNew);
     // The user picked a site from the list (picking the same one again
     // counts too).
     void siteChosen();
@@ -61,6 +69,7 @@ private:
     QComboBox* intervalList_ = nullptr;
     DateField* startDate_ = nullptr;
     DateField* endDate_ = nullptr;
+    QCheckBox* onlyNewLeads_ = nullptr;
 };
 
 } // namespace tessaly
