@@ -17,6 +17,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <unistd.h>
 
 using namespace tessaly;
@@ -488,6 +492,56 @@ TEST(Schedule, TheHarvestsOptionsAreKeptAsGivenWithFilesMadeAbsolute)
                   QFileInfo(line.options.output).absoluteFilePath());
         EXPECT_EQ(again.options.notifyUrl, line.options.notifyUrl);
     }
+}
+
+// Sets environment variables for one scope and puts them back after it.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const QByteArray& value)
+    {
+        Remember(name);
+        qputenv(name, value);
+    }
+    void Unset(const char* name)
+    {
+        Remember(name);
+        qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void Remember(const char* name)
+    {
+        saved_.push_back(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt});
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST(Schedule, AUserManagerIsFoundByItsPrivateSocket)
+{
+    UnitFolders folders;
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", folders.Runtime().toUtf8());
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    // Nothing there: no manager answers (systemctl, when installed, finds
+    // none to ask).
+    UserManager manager;
+    EXPECT_FALSE(manager.Running());
+    // The socket a running user manager keeps.
+    ASSERT_TRUE(QDir().mkpath(folders.Runtime() + "/systemd"));
+    QFile socket(folders.Runtime() + "/systemd/private");
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    EXPECT_TRUE(manager.Running());
 }
 
 // The program as a user runs it.
