@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -165,6 +166,10 @@ NotifyResult PostWebhook(const RunReport& report, const QUrl& url, int timeoutMs
     NotifyResult result;
     const QString address = url.toDisplayString();
     QNetworkAccessManager client;
+    // The harvest's proxy (the application's) is for the ad sites; a
+    // webhook is reached as the system reaches it (http_proxy, no_proxy).
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    client.setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setHeader(QNetworkRequest::UserAgentHeader,

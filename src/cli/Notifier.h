@@ -65,7 +65,8 @@ NotifyResult NotifyDesktop(const RunReport& report, const QDBusConnection& bus, 
 NotifyResult NotifyDesktop(const RunReport& report, int timeoutMs = kNotifyTimeoutMs);
 
 // POSTs WebhookJson to `url` (redirects are not followed: a 3xx is a
-// failure); sent only for a 2xx answer within timeoutMs.
+// failure); sent only for a 2xx answer within timeoutMs. The system's proxy
+// settings apply (http_proxy, no_proxy), not the harvest's proxy.
 NotifyResult PostWebhook(const RunReport& report, const QUrl& url, int timeoutMs = kNotifyTimeoutMs);
 
 // Everything --notify and --notify-url ask for after a run: nothing (and
