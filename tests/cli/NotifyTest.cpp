@@ -388,14 +388,14 @@ TEST_F(NotifyProgram, ARunWithNewLeadsTellsTheDesktopAndTheWebhook)
     EXPECT_EQ(posted, written);
     EXPECT_TRUE(p.err.contains("notified (HTTP 200)")) << p.err.toStdString();
 
-    // The same search again: the store holds every ad, nobody is told.
+    // The same search again into the same store: every ad is written again,
+    // but none is new, so nobody is told.
     HarvestProcess second;
-    ASSERT_EQ(
-        second.Run(Harvest("b.jsonl") + QStringList{"--new-only", "--notify", "--notify-url", hook.BaseUrl() + "/new"},
-                   HarvestEnvironment(dir_.path(), Display::None)),
-        0)
+    ASSERT_EQ(second.Run(Harvest("b.jsonl") + QStringList{"--notify", "--notify-url", hook.BaseUrl() + "/new"},
+                         HarvestEnvironment(dir_.path(), Display::None)),
+              0)
         << second.err.toStdString();
-    EXPECT_TRUE(OutputUrls(Path("b.jsonl")).isEmpty());
+    EXPECT_EQ(OutputUrls(Path("b.jsonl")), written);
     EXPECT_EQ(fake.service.received.size(), 1);
     EXPECT_EQ(hook.Requests().size(), 1);
     EXPECT_TRUE(second.err.contains("nobody notified: no new leads")) << second.err.toStdString();
