@@ -74,10 +74,11 @@ const std::vector<std::vector<const char*>>& Migrations()
             " first_run INTEGER NOT NULL REFERENCES runs(id),"
             " last_run INTEGER NOT NULL REFERENCES runs(id))",
         },
-        // 1 -> 2: history by the day seen, of all sites or of one.
+        // 1 -> 2: history by the days seen, of all sites or of one (the
+        // first sighting in the index too, so a day is found in the index).
         {
-            "CREATE INDEX leads_by_last_seen ON leads(last_seen)",
-            "CREATE INDEX leads_by_site_last_seen ON leads(site_key, last_seen)",
+            "CREATE INDEX leads_by_last_seen ON leads(last_seen, first_seen)",
+            "CREATE INDEX leads_by_site_last_seen ON leads(site_key, last_seen, first_seen)",
         },
     };
     return migrations;
@@ -101,9 +102,18 @@ QString TimeText(const QDateTime& time)
     return time.toString(QString::fromLatin1(kTimeFormat));
 }
 
+// Read by hand: QDateTime::fromString with a format costs tens of
+// microseconds, most of a day's history.
 QDateTime TimeOf(const QVariant& value)
 {
-    return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), QString::fromLatin1(kTimeFormat));
+    if (value.isNull())
+        return QDateTime();
+    const QString text = value.toString();
+    if (text.size() != 19)
+        return QDateTime::fromString(text, QString::fromLatin1(kTimeFormat));
+    const auto number = [&text](int from, int length) { return QStringView(text).mid(from, length).toInt(); };
+    return QDateTime(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                     QTime(number(11, 2), number(14, 2), number(17, 2)));
 }
 
 QVariant DateValue(const QDate& date)
@@ -113,7 +123,13 @@ QVariant DateValue(const QDate& date)
 
 QDate DateOf(const QVariant& value)
 {
-    return value.isNull() ? QDate() : QDate::fromString(value.toString(), Qt::ISODate);
+    if (value.isNull())
+        return QDate();
+    const QString text = value.toString();
+    if (text.size() != 10)
+        return QDate::fromString(text, Qt::ISODate);
+    const auto number = [&text](int from, int length) { return QStringView(text).mid(from, length).toInt(); };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
 }
 
 QString Text(const std::string& text)
