@@ -149,9 +149,16 @@ QString OnCalendarFor(const QString& every, QString* error, const QString& analy
         analyze.waitForFinished(1000);
         return value;
     }
-    if (analyze.exitStatus() == QProcess::NormalExit && analyze.exitCode() == 0)
-        return value;
-    QString reason = QString::fromLocal8Bit(analyze.readAll()).trimmed();
+    const QString said = QString::fromLocal8Bit(analyze.readAll());
+    if (analyze.exitStatus() == QProcess::NormalExit && analyze.exitCode() == 0) {
+        // A moment in the past: the timer would never start the harvest.
+        static const QRegularExpression never(QStringLiteral("Next elapse:\\s*never"));
+        if (!never.match(said).hasMatch())
+            return value;
+        *error = QStringLiteral("Bad --every '%1': that time never comes again.").arg(value);
+        return {};
+    }
+    QString reason = said.trimmed();
     const int lineEnd = reason.indexOf(QLatin1Char('\n'));
     if (lineEnd >= 0)
         reason.truncate(lineEnd);

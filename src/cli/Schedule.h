@@ -24,7 +24,8 @@ QString UserUnitFolder();
 
 // --every: "hourly", "daily" or an OnCalendar expression. An expression is
 // checked with `systemd-analyze calendar` when that program is there
-// (analyzeProgram names it; empty: searched on PATH), else taken as is.
+// (analyzeProgram names it; empty: searched on PATH), else taken as is; one
+// that never elapses again (a day in the past) is refused.
 // Line breaks and other control characters are always refused. Returns the
 // OnCalendar value, or an empty string with *error set.
 QString OnCalendarFor(const QString& every, QString* error, const QString& analyzeProgram = QString());

@@ -354,6 +354,7 @@ TEST(Schedule, NamesAndTimes)
         {"weekly", "weekly"},
         {"Mon..Fri 25:30", nullptr},
         {"every morning", nullptr},
+        {"2020-01-01 07:00", nullptr}, // never again
         {"", nullptr},
         {"daily\nExecStart=/bin/sh", nullptr},
     };
