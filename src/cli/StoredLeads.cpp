@@ -18,8 +18,9 @@ bool WriteStoredLeads(const ListLeadsOptions& options, int* written, QString* er
     LeadFilter filter;
     filter.siteKey = options.siteKey.toStdString();
     filter.from = options.since;
-    const std::vector<StoredLead> leads = store.Leads(filter);
-    if (!store.Error().isEmpty()) {
+    bool ok = false;
+    const std::vector<StoredLead> leads = store.Leads(filter, &ok);
+    if (!ok) {
         *error = store.Error();
         return false;
     }

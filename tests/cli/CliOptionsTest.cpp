@@ -98,6 +98,16 @@ TEST(CliOptionsTest, OptionsAreReadAsGiven)
         {{"--clean-up", "off"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(false)); }},
         {{"--clean-up", "OFF"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(false)); }},
         {{"--clean-up=On"}, [](const HarvestOptions& o) { EXPECT_EQ(o.cleanUp, std::optional<bool>(true)); }},
+        {{"--store", "my leads.sqlite", "--new-only"},
+         [](const HarvestOptions& o) {
+             EXPECT_EQ(o.store, "my leads.sqlite");
+             EXPECT_TRUE(o.newOnly);
+         }},
+        {{},
+         [](const HarvestOptions& o) {
+             EXPECT_TRUE(o.store.isEmpty());
+             EXPECT_FALSE(o.newOnly);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
@@ -153,12 +163,63 @@ TEST(CliOptionsTest, BadUsageSaysWhatIsWrong)
         {{"--site", "craigslist", "--url", url, "--clean-up"}, "clean-up"},
         {{"--site", "craigslist", "--url", url, "--clean-up", "on", "--clean-up", "off"},
          "--clean-up is given more than once"},
+        {{"--site", "craigslist", "--url", url, "--store", ""}, "--store needs a file name"},
+        {{"--site", "craigslist", "--url", url, "--store", "a", "--store", "b"}, "--store is given more than once"},
+        {{"--site", "craigslist", "--url", url, "--since", "2026-06-01"}, "--since goes with --list-leads"},
+        {{"--list-leads", "--since", "1 June"}, "Bad --since '1 June'"},
+        {{"--list-leads", "--since", "2026-02-30"}, "Bad --since"},
+        {{"--list-leads", "--format", "pdf"}, "Unknown --format 'pdf'"},
+        {{"--list-leads", "--new-only"}, "--new-only has no meaning with --list-leads"},
+        {{"--list-leads", "--url", url}, "--url has no meaning with --list-leads"},
+        {{"--list-leads", "--every-ad"}, "--every-ad has no meaning with --list-leads"},
+        {{"--list-leads", "--output", ""}, "--output needs a file name"},
+        {{"--list-leads", "--site", "a", "--site", "b"}, "--site is given more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CommandLine parsed = Parse(c.args);
         EXPECT_EQ(parsed.action, CommandLine::BadUsage);
         EXPECT_TRUE(parsed.text.contains(QString::fromUtf8(c.says))) << parsed.text.toStdString();
+    }
+}
+
+TEST(CliOptionsTest, ListLeadsTakesItsSiteDayFormatAndOutput)
+{
+    struct Case {
+        QStringList args;
+        ListLeadsOptions expected;
+    };
+    const auto options = [](QString store, QString site, QDate since, QString output, OutputFormat format) {
+        ListLeadsOptions o;
+        o.store = store;
+        o.siteKey = site;
+        o.since = since;
+        o.output = output;
+        o.format = format;
+        return o;
+    };
+    const Case cases[] = {
+        {{"--list-leads"}, options("", "", {}, "-", OutputFormat::Csv)},
+        {{"--list-leads", "--site", "KiJiJi", "--store", "s.sqlite"},
+         options("s.sqlite", "kijiji", {}, "-", OutputFormat::Csv)},
+        // Any key: the store may hold a site whose definition is gone.
+        {{"--list-leads", "--site", "gone-site"}, options("", "gone-site", {}, "-", OutputFormat::Csv)},
+        {{"--list-leads", "--since", "2026-06-01"}, options("", "", QDate(2026, 6, 1), "-", OutputFormat::Csv)},
+        {{"--list-leads", "--format", "jsonl"}, options("", "", {}, "-", OutputFormat::JsonLines)},
+        {{"--list-leads", "--output", "a.JSONL"}, options("", "", {}, "a.JSONL", OutputFormat::JsonLines)},
+        {{"--list-leads", "--output", "a.xlsx"}, options("", "", {}, "a.xlsx", OutputFormat::Xlsx)},
+        {{"--list-leads", "--output", "a.xlsx", "--format", "csv"}, options("", "", {}, "a.xlsx", OutputFormat::Csv)},
+        {{"--list-leads", "--quiet", "--format", "XLSX"}, options("", "", {}, "-", OutputFormat::Xlsx)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandLine::ListLeads) << parsed.text.toStdString();
+        EXPECT_EQ(parsed.listLeads.store, c.expected.store);
+        EXPECT_EQ(parsed.listLeads.siteKey, c.expected.siteKey);
+        EXPECT_EQ(parsed.listLeads.since, c.expected.since);
+        EXPECT_EQ(parsed.listLeads.output, c.expected.output);
+        EXPECT_EQ(parsed.listLeads.format, c.expected.format);
     }
 }
 

@@ -105,4 +105,66 @@ TEST(ResultsModelTest, ABatchOfRowsIsOneInsertionAfterTheRowsThere)
     EXPECT_EQ(model.RowId(4), model.RowId(3) + 1);
 }
 
+// Rows of ads new to the lead store are marked, and the marks stay with
+// their rows through removals of few and of many ranges.
+TEST(ResultsModelTest, FirstSeenMarksFollowTheirRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<ResultsModel::RowRange> removed;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one range", {{2, 4}}},
+        {"few ranges", {{0, 0}, {5, 6}, {9, 9}}},
+        {"many ranges (a reset)",
+         {{0, 0},
+          {2, 2},
+          {4, 4},
+          {6, 6},
+          {8, 8},
+          {10, 10},
+          {12, 12},
+          {14, 14},
+          {16, 16},
+          {18, 18},
+          {20, 20},
+          {22, 22},
+          {24, 24},
+          {26, 26},
+          {28, 28},
+          {30, 30},
+          {32, 32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultsModel model;
+        std::vector<LeadRecord> rows;
+        std::vector<char> marks;
+        for (int i = 0; i < 40; ++i) {
+            LeadRecord r;
+            r.DetailsUrl = std::to_string(i);
+            rows.push_back(r);
+            marks.push_back(i % 3 == 0 ? 1 : 0);
+        }
+        // The last rows come without marks: unmarked.
+        marks.resize(35);
+        model.AddRows(rows, {}, marks);
+        model.RemoveRowRanges(c.removed);
+        ASSERT_GT(model.Count(), 0);
+        for (int row = 0; row < model.Count(); ++row) {
+            const int i = std::stoi(model.Row(row).DetailsUrl);
+            const bool marked = i < 35 && i % 3 == 0;
+            EXPECT_EQ(model.IsFirstSeen(row), marked) << i;
+            EXPECT_EQ(model.data(model.index(row, 0), ResultsModel::kFirstSeenRole).toBool(), marked) << i;
+            EXPECT_EQ(model.data(model.index(row, 7)).toString().toStdString(), std::to_string(i));
+        }
+    }
+    ResultsModel model;
+    model.AddRows({LeadRecord()}, {}, {1});
+    model.Clear();
+    model.AddRow(LeadRecord());
+    EXPECT_FALSE(model.IsFirstSeen(0));
+}
+
 } // namespace
