@@ -49,7 +49,7 @@ QString QuotedWord(const QString& text, bool dollarIsSpecial)
     return word;
 }
 
-// Free text in a unit file (Description=): one line, specifiers doubled.
+// Free text in a unit file (Description=): one line, every % doubled.
 QString UnitText(const QString& text)
 {
     QString line = text;

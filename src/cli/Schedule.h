@@ -32,7 +32,7 @@ QString OnCalendarFor(const QString& every, QString* error, const QString& analy
 
 // One word of a command line in a unit file (ExecStart=): double-quoted,
 // with '\' and '"' escaped, control characters as C escapes, '%' as "%%"
-// (systemd's specifiers) and '$' as "$$" (its environment variables), so
+// (systemd's %-sequences) and '$' as "$$" (its environment variables), so
 // that systemd hands the program exactly `argument`.
 QString ExecWord(const QString& argument);
 // The words of `argv`, each ExecWord, parted by blanks.

@@ -283,7 +283,7 @@ TEST(Schedule, ExecStartGivesSystemdEveryArgumentUnchanged)
         {"double quotes", QStringLiteral("say \"hello\"")},
         {"single quotes", QStringLiteral("it's 'quoted'")},
         {"percent of a URL", QStringLiteral("http://example.org/search?q=a%20b&page=2")},
-        {"a specifier", QStringLiteral("%n %h %%")},
+        {"percent sequences", QStringLiteral("%n %h %%")},
         {"a dollar word", QStringLiteral("$HOME")},
         {"dollars inside", QStringLiteral("a$HOME ${HOME} $$ $")},
         {"backslashes", QStringLiteral("C:\\dir\\n \\\\ \\")},
