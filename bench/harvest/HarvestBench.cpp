@@ -15,11 +15,13 @@
 //       (results list, "Last 30 days"; the export step is the row added),
 //       and what the window costs per ad beyond the headless harvest.
 //
-//   tessaly_harvest_bench --memory ADS [--direct]
+//   tessaly_harvest_bench --memory ADS [--direct] [--no-store]
 //       Runs the tessaly-harvest program beside this one with --every-ad on
 //       a made-up Craigslist site of ADS ads (100 per listing page) and
 //       reports its memory (the program and its browser processes) as the
-//       ads come in, and at the end.
+//       ads come in, and at the end. Every ad goes into a lead store of its
+//       own; --no-store puts a folder where the store would be, so the run
+//       goes on without one (for comparison).
 
 #include "cli/CliOptions.h"
 #include "cli/HarvestRun.h"
@@ -40,6 +42,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -484,7 +487,7 @@ QList<qint64> ProcessTree(qint64 root)
     return tree;
 }
 
-int MemoryRun(int ads, bool viaProxy)
+int MemoryRun(int ads, bool viaProxy, bool withStore)
 {
     ServerThread site([ads](const HttpRequest& request, const QByteArray& base) {
         const QList<QByteArray> parts = request.path.split('/');
@@ -507,6 +510,8 @@ int MemoryRun(int ads, bool viaProxy)
     env.insert(QStringLiteral("TESSALY_SETTINGS_DIR"), dir.path());
     // The lead store is on, as in every run: recorded into a file of its own.
     env.insert(QStringLiteral("TESSALY_DATA_DIR"), dir.path());
+    if (!withStore)
+        QDir(dir.path()).mkdir(QStringLiteral("leads.sqlite"));
     if (viaProxy) {
         arguments << "--proxy" << QStringLiteral("127.0.0.1:%1").arg(proxy.Port()) << "--proxy-user"
                   << QString::fromUtf8(kProxyUser);
@@ -522,8 +527,9 @@ int MemoryRun(int ads, bool viaProxy)
     }
     const qint64 pid = harvest.processId();
 
-    std::printf("tessaly-harvest --every-ad, %d ads in %d listing pages%s\n", ads,
-                (ads + kAdsPerPage - 1) / kAdsPerPage, viaProxy ? ", through an authenticating proxy" : "");
+    std::printf("tessaly-harvest --every-ad, %d ads in %d listing pages%s, %s\n", ads,
+                (ads + kAdsPerPage - 1) / kAdsPerPage, viaProxy ? ", through an authenticating proxy" : "",
+                withStore ? "into the lead store" : "without the lead store");
     std::printf("%8s %14s %22s\n", "ads", "program (MB)", "with browser (MB)");
     QElapsedTimer wall;
     wall.start();
@@ -565,6 +571,11 @@ int MemoryRun(int ads, bool viaProxy)
     std::printf("Exit status %d after %.0f s, %lld ads written. Peak: program %.1f MB, with browser %.1f MB.\n",
                 harvest.exitCode(), Ms(wall.nsecsElapsed()) / 1000,
                 static_cast<long long>(std::max<qint64>(0, lines - 1)), peakMainKb / 1024.0, peakTreeKb / 1024.0);
+    // Every ad went into the lead store too.
+    const QFileInfo store(dir.filePath(QStringLiteral("leads.sqlite")));
+    const QFileInfo storeLog(dir.filePath(QStringLiteral("leads.sqlite-wal")));
+    std::printf("Lead store: %.1f MB, its write-ahead log %.1f MB.\n", double(store.size()) / 1048576.0,
+                double(storeLog.exists() ? storeLog.size() : 0) / 1048576.0);
     return harvest.exitStatus() == QProcess::NormalExit && harvest.exitCode() == 0 ? 0 : 1;
 }
 
@@ -583,6 +594,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     int runs = 3;
     int memoryAds = 0;
+    bool withStore = true;
     bool inWindow = false;
     Via via = Via::OwnProxy;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -596,11 +608,15 @@ int main(int argc, char** argv)
             via = Via::TinyProxy;
         else if (args[i] == QLatin1String("--window"))
             inWindow = true;
+        else if (args[i] == QLatin1String("--no-store"))
+            withStore = false;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--window] [--direct | --tinyproxy] | --memory ADS [--direct]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--runs N] [--window] [--direct | --tinyproxy] | --memory ADS [--direct] [--no-store]\n",
+                argv[0]);
             return 2;
         }
     }
-    return memoryAds > 0 ? MemoryRun(memoryAds, via != Via::Direct) : SpeedRun(runs, via, inWindow);
+    return memoryAds > 0 ? MemoryRun(memoryAds, via != Via::Direct, withStore) : SpeedRun(runs, via, inWindow);
 }
