@@ -197,10 +197,11 @@ QJsonObject ExpectedJson(const std::string& site, const ReferenceAd& ad)
                 entries.append(entry.trimmed());
         return entries;
     };
-    return QJsonObject{{"category", s(r.Category)},
-                       {"location", s(r.Location)},
-                       {"headline", s(r.Headline)},
-                       {"description", s(r.Description)},
+    // The free-text fields are trimmed, as in the CSV.
+    return QJsonObject{{"category", s(Trim(r.Category))},
+                       {"location", s(Trim(r.Location))},
+                       {"headline", s(Trim(r.Headline))},
+                       {"description", s(Trim(r.Description))},
                        {"emails", list(r.Emails)},
                        {"phones", list(r.Phones)},
                        {"date_posted", s(r.DatePosted)},
