@@ -148,7 +148,9 @@ void HarvestEngine::EndStoredRun(RunOutcome outcome, const QString& reason)
         return;
     StoreRunEnd end;
     end.ended = clock_.Now();
-    end.outcome = outcome == RunOutcome::Completed ? "completed" : outcome == RunOutcome::Stopped ? "stopped" : "failed";
+    end.outcome = outcome == RunOutcome::Completed ? "completed"
+                  : outcome == RunOutcome::Stopped ? "stopped"
+                                                   : "failed";
     end.reason = reason.toStdString();
     end.listingPages = counts_.listingPages;
     end.adsSeen = counts_.adsSeen;
