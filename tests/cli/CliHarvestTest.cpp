@@ -3,21 +3,15 @@
 // intake and the HTTP fetcher, without a browser or a window); and runs
 // stopped by SIGTERM or killed, then resumed.
 #include "core/harvest/HarvestController.h"
-#include "core/intake/LeadIntake.h"
 #include "core/results/ExportWriter.h"
 #include "core/results/ResultsModel.h"
 #include "core/settings/SettingsStore.h"
-#include "core/sites/DefinedSite.h"
 #include "core/sites/SiteRegistry.h"
-#include "core/toolkit/PostDates.h"
-#include "core/web/HttpFetcher.h"
-#include "core/web/PageText.h"
 #include "HarvestProcess.h"
-#include "IntakeFakes.h"
+#include "ReferenceHarvest.h"
 #include "SampleSites.h"
 #include "TestClock.h"
 #include "TestSites.h"
-#include "WindowFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,106 +51,6 @@ struct CliCase {
 
     bool CleansUp() const { return cleanUpOption ? std::string(cleanUpOption) == "on" : !offInSettings; }
 };
-
-// The posting date of a Date Posted text, read with the site's date parser
-// directly: Craigslist ads without a date text have none; a defined site
-// reads it with its definition.
-QDate ExpectedDate(const std::string& site, const std::string& text)
-{
-    const QDate today = TestClock().Today();
-    try {
-        if (const auto* defined = dynamic_cast<const DefinedSite*>(SiteRegistry::ByKey(site)))
-            return defined->ReadPostDate(text, today);
-        if (site == "craigslist")
-            return Trim(text).empty() ? QDate() : ParseIsoPostDate(text, today);
-        if (site == "backpage")
-            return ParseEnglishPostDate(text, today);
-        if (site == "kijiji")
-            return ParseItalianPostDate(text, today);
-        if (site == "bakeca")
-            return ParseSlashPostDate(text, today);
-    } catch (const ConversionError&) {
-    }
-    return QDate();
-}
-
-// One ad of the engine's harvest: as it reached intake, and as intake
-// passed it on (the row, or the export line).
-struct ReferenceAd {
-    LeadRecord arrived;
-    LeadRecord row;
-    std::string line;
-    // The same ad of a harvest without clean-up.
-    LeadRecord asFound;
-};
-
-struct RecordingHost : FakeIntakeHost {
-    std::vector<ReferenceAd> ads;
-    LeadRecord arriving;
-    void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
-    void AddResultRow(const LeadRecord& record) override
-    {
-        ads.push_back({arriving, record, {}, {}});
-        FakeIntakeHost::AddResultRow(record);
-    }
-    void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
-    {
-        ads.push_back({arriving, arriving, line, {}});
-        FakeIntakeHost::AppendExportLine(folder, baseName, line);
-    }
-};
-
-// The listing page as the browser serialises it: the sample pages are plain
-// enough that this is their body rewritten.
-std::string BrowserText(const std::string& page)
-{
-    const std::size_t begin = page.find("<body");
-    const std::size_t end = page.find("</body>");
-    if (begin == std::string::npos || end == std::string::npos)
-        return {};
-    return RewriteToClassicMarkup(page.substr(begin, end + 7 - begin));
-}
-
-// The engine's harvest of a sample site, "Last 7 days" or every ad, page by
-// page as a run goes, with real fetches of the details pages.
-std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd, int maxPages,
-                                       LeadCleanUp cleanUp)
-{
-    HarvestSession session;
-    session.Running = true;
-    AppSettings settings;
-    settings.ExportAutomatic = everyAd;
-    FakeStatusBar status;
-    FakePump pump;
-    HttpFetcher fetcher(settings, session.StopRequested, status, pump);
-    RecordingHost host;
-    host.start = TestClock().Today().addDays(-7);
-    host.end = TestClock().Today();
-    LeadIntake intake(session, settings, host, TestClock());
-    SiteContext ctx{session, fetcher, intake, pump};
-    ctx.cleanUp = cleanUp;
-
-    const SampleSite* sample = FindSampleSite(site.Key());
-    EXPECT_NE(sample, nullptr) << site.Key();
-    if (!sample)
-        return {};
-    std::string address = server.BaseUrl().toStdString() + sample->firstListing;
-    for (int page = 1; page <= 10 && (maxPages == 0 || page <= maxPages); ++page) {
-        std::string body;
-        EXPECT_TRUE(fetcher.GetWebResource(address, body)) << address;
-        // A defined site reads the live document: these static pages are
-        // what the browser shows.
-        const std::string text = site.ReadsLiveDocument() ? body : BrowserText(body);
-        site.RunListing(ctx, text, address);
-        if (!session.Running)
-            break;
-        const NextPageChoice next = site.FindNextPage(text, address);
-        if (next.lastPage)
-            break;
-        address = AsciiLower(next.link).find("http:") == std::string::npos ? next.base + next.link : next.link;
-    }
-    return host.ads;
-}
 
 std::vector<QByteArray> Lines(const QByteArray& content)
 {

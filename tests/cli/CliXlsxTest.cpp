@@ -4,19 +4,14 @@
 // each read date a date cell; a run stopped by SIGTERM still writes the ads
 // it had; standard output takes the workbook when it is not a terminal; and
 // the JSON Lines of a run are trimmed as its CSV is.
-#include "core/intake/LeadIntake.h"
 #include "core/results/ExportLine.h"
 #include "core/results/XlsxWriter.h"
 #include "core/sites/SiteRegistry.h"
-#include "core/toolkit/PostDates.h"
-#include "core/web/HttpFetcher.h"
-#include "core/web/PageText.h"
 #include "HarvestProcess.h"
-#include "IntakeFakes.h"
+#include "ReferenceHarvest.h"
 #include "SampleSites.h"
 #include "TestClock.h"
 #include "TestSites.h"
-#include "WindowFakes.h"
 #include "XlsxReadBack.h"
 
 #include <gtest/gtest.h>
@@ -31,96 +26,6 @@ using namespace tessaly::samplesites;
 using namespace tessaly::testing;
 
 namespace {
-
-// The posting date of a Date Posted text, read with the site's own parser.
-QDate ExpectedDate(const std::string& site, const std::string& text)
-{
-    const QDate today = TestClock().Today();
-    try {
-        if (site == "craigslist")
-            return Trim(text).empty() ? QDate() : ParseIsoPostDate(text, today);
-        if (site == "backpage")
-            return ParseEnglishPostDate(text, today);
-        if (site == "kijiji")
-            return ParseItalianPostDate(text, today);
-        if (site == "bakeca")
-            return ParseSlashPostDate(text, today);
-    } catch (const ConversionError&) {
-    }
-    return QDate();
-}
-
-// One ad of the engine's harvest: as it reached intake and as intake passed
-// it on (the row; every ad as it arrived in every-ad mode).
-struct ReferenceAd {
-    LeadRecord arrived;
-    LeadRecord written;
-};
-
-struct RecordingHost : FakeIntakeHost {
-    std::vector<ReferenceAd> ads;
-    LeadRecord arriving;
-    void LeadArriving(const LeadRecord& record, const ISiteDates&) override { arriving = record; }
-    void AddResultRow(const LeadRecord& record) override
-    {
-        ads.push_back({arriving, record});
-        FakeIntakeHost::AddResultRow(record);
-    }
-    void AppendExportLine(const std::string& folder, const std::string& baseName, const std::string& line) override
-    {
-        ads.push_back({arriving, arriving});
-        FakeIntakeHost::AppendExportLine(folder, baseName, line);
-    }
-};
-
-// The listing page as the browser serialises it (the sample pages are plain
-// enough that this is their body rewritten).
-std::string BrowserText(const std::string& page)
-{
-    const std::size_t begin = page.find("<body");
-    const std::size_t end = page.find("</body>");
-    if (begin == std::string::npos || end == std::string::npos)
-        return {};
-    return RewriteToClassicMarkup(page.substr(begin, end + 7 - begin));
-}
-
-// The engine's harvest of a sample site, "Last 7 days" or every ad, page by
-// page, with real fetches of the details pages (as tessaly-harvest runs it,
-// with the lead clean-up on).
-std::vector<ReferenceAd> EngineHarvest(SampleSiteServer& server, const SiteAdapter& site, bool everyAd)
-{
-    HarvestSession session;
-    session.Running = true;
-    AppSettings settings;
-    settings.ExportAutomatic = everyAd;
-    FakeStatusBar status;
-    FakePump pump;
-    HttpFetcher fetcher(settings, session.StopRequested, status, pump);
-    RecordingHost host;
-    host.start = TestClock().Today().addDays(-7);
-    host.end = TestClock().Today();
-    LeadIntake intake(session, settings, host, TestClock());
-    SiteContext ctx{session, fetcher, intake, pump};
-
-    const SampleSite* sample = FindSampleSite(site.Key());
-    EXPECT_NE(sample, nullptr) << site.Key();
-    if (!sample)
-        return {};
-    std::string address = server.BaseUrl().toStdString() + sample->firstListing;
-    for (int page = 1; page <= 10; ++page) {
-        std::string body;
-        EXPECT_TRUE(fetcher.GetWebResource(address, body)) << address;
-        const std::string text = BrowserText(body);
-        site.RunListing(ctx, text, address);
-        if (!session.Running)
-            break;
-        const NextPageChoice next = site.FindNextPage(text, address);
-        if (next.lastPage)
-            break;
-        address = AsciiLower(next.link).find("http:") == std::string::npos ? next.base + next.link : next.link;
-    }
-    return host.ads;
-}
 
 // Compares the workbook's rows with the engine's ads, cell by cell.
 void ExpectSameAds(const XlsxReadBack& book, const std::vector<ReferenceAd>& ads, const std::string& site)
@@ -140,7 +45,7 @@ void ExpectSameAds(const XlsxReadBack& book, const std::vector<ReferenceAd>& ads
     int dates = 0;
     for (std::size_t i = 0; i < ads.size(); ++i) {
         const QJsonArray row = rows[qsizetype(i + 1)].toArray();
-        const auto fields = ads[i].written.Fields();
+        const auto fields = ads[i].row.Fields();
         const QDate date = ExpectedDate(site, ads[i].arrived.DatePosted);
         for (std::size_t column = 0; column < fields.size(); ++column) {
             const QJsonObject cell = row[qsizetype(column)].toObject();
@@ -282,7 +187,7 @@ TEST(CliJsonLines, FreeTextFieldsAreTrimmedAsInTheCsv)
     ASSERT_FALSE(ads.empty());
     // The sample pages hold untrimmed texts, or this would prove nothing.
     const bool untrimmed = std::any_of(ads.begin(), ads.end(), [](const ReferenceAd& ad) {
-        return ad.written.Category != Trim(ad.written.Category) || ad.written.Location != Trim(ad.written.Location);
+        return ad.row.Category != Trim(ad.row.Category) || ad.row.Location != Trim(ad.row.Location);
     });
     ASSERT_TRUE(untrimmed);
 
@@ -299,7 +204,7 @@ TEST(CliJsonLines, FreeTextFieldsAreTrimmedAsInTheCsv)
     const char* const keys[] = {"category", "location", "headline", "description"};
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QJsonObject object = QJsonDocument::fromJson(lines[i]).object();
-        const auto fields = ads[std::size_t(i)].written.Fields();
+        const auto fields = ads[std::size_t(i)].row.Fields();
         for (std::size_t k = 0; k < std::size(keys); ++k)
             EXPECT_EQ(object[keys[k]].toString().toStdString(), Trim(fields[k])) << "line " << i + 1 << " " << keys[k];
     }
