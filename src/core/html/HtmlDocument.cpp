@@ -112,9 +112,30 @@ void AppendText(myhtml_tree_node_t* node, std::string& out)
         out.append(text, length);
 }
 
+// The node that follows node's subtree in page order, within root: its
+// next sibling, or that of its nearest ancestor below root that has one;
+// null at the end of root. leave is told of every node whose subtree ends on
+// the way, node first. The walks below are iterative: a hostile page nests
+// elements deeper than a call stack would take.
+template <class Leave>
+myhtml_tree_node_t* NextAfterSubtree(myhtml_tree_node_t* node, myhtml_tree_node_t* root, Leave&& leave)
+{
+    while (node && node != root) {
+        leave(node);
+        if (myhtml_tree_node_t* next = myhtml_node_next(node))
+            return next;
+        node = myhtml_node_parent(node);
+    }
+    return nullptr;
+}
+
+myhtml_tree_node_t* NextAfterSubtree(myhtml_tree_node_t* node, myhtml_tree_node_t* root)
+{
+    return NextAfterSubtree(node, root, [](myhtml_tree_node_t*) {});
+}
+
 // The text of the node's subtree as a person reads it, blanks not yet
-// collapsed. Iterative: a hostile page nests elements deeper than a stack
-// would take.
+// collapsed.
 std::string ReadableText(myhtml_tree_node_t* root)
 {
     std::string out;
@@ -129,22 +150,11 @@ std::string ReadableText(myhtml_tree_node_t* root)
                 out += ' ';
             child = myhtml_node_child(node);
         }
-        if (child) {
-            node = child;
-            continue;
-        }
-        // Up until a node with a next sibling, closing blocks on the way.
-        while (node && node != root) {
-            if (PartsWords(myhtml_node_tag_id(node)))
+        // Closing blocks on the way up.
+        node = child ? child : NextAfterSubtree(node, root, [&out](myhtml_tree_node_t* left) {
+            if (PartsWords(myhtml_node_tag_id(left)))
                 out += ' ';
-            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
-                node = next;
-                break;
-            }
-            node = myhtml_node_parent(node);
-        }
-        if (node == root)
-            break;
+        });
     }
     return out;
 }
@@ -231,19 +241,8 @@ std::string HtmlElement::LinkTarget() const
         if (myhtml_node_tag_id(node) != MyHTML_TAG__TEXT)
             if (std::optional<std::string> href = AttributeOf(node, "href"))
                 return *href;
-        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
-            node = child;
-            continue;
-        }
-        while (node && node != node_) {
-            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
-                node = next;
-                break;
-            }
-            node = myhtml_node_parent(node);
-        }
-        if (node == node_)
-            break;
+        myhtml_tree_node_t* child = myhtml_node_child(node);
+        node = child ? child : NextAfterSubtree(node, node_);
     }
     return {};
 }
@@ -350,19 +349,8 @@ void HtmlDocument::NumberNodes() const
     myhtml_tree_node_t* node = root;
     while (node) {
         myhtml_node_set_data(node, reinterpret_cast<void*>(index++));
-        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
-            node = child;
-            continue;
-        }
-        while (node && node != root) {
-            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
-                node = next;
-                break;
-            }
-            node = myhtml_node_parent(node);
-        }
-        if (node == root)
-            break;
+        myhtml_tree_node_t* child = myhtml_node_child(node);
+        node = child ? child : NextAfterSubtree(node, root);
     }
 }
 
