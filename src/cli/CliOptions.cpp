@@ -57,6 +57,32 @@ QStringList SiteKeys()
     return keys;
 }
 
+// --output and --format as a harvest and --list-leads take them: without
+// --format, the output name's extension chooses (.jsonl, .xlsx, else csv).
+// The usage error, or empty.
+QString ReadOutput(const QCommandLineParser& parser, const QCommandLineOption& outputOption,
+                   const QCommandLineOption& formatOption, QString& output, OutputFormat& format)
+{
+    if (parser.isSet(outputOption)) {
+        output = parser.value(outputOption);
+        if (output.isEmpty())
+            return QStringLiteral("--output needs a file name, or - for standard output.");
+    }
+    const QString f = parser.isSet(formatOption) ? parser.value(formatOption).toLower()
+                      : output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? QStringLiteral("jsonl")
+                      : output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)  ? QStringLiteral("xlsx")
+                                                                                      : QStringLiteral("csv");
+    if (f == QLatin1String("csv"))
+        format = OutputFormat::Csv;
+    else if (f == QLatin1String("jsonl"))
+        format = OutputFormat::JsonLines;
+    else if (f == QLatin1String("xlsx"))
+        format = OutputFormat::Xlsx;
+    else
+        return QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(formatOption));
+    return {};
+}
+
 CommandLine Bad(const QString& message)
 {
     CommandLine result;
@@ -253,23 +279,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         l.siteKey = parser.value(site).trimmed().toLower();
         if (parser.isSet(since) && !ParseIsoDate(parser.value(since).trimmed(), l.since))
             return Bad(QStringLiteral("Bad --since '%1': a date, YYYY-MM-DD.").arg(parser.value(since)));
-        if (parser.isSet(output)) {
-            l.output = parser.value(output);
-            if (l.output.isEmpty())
-                return Bad(QStringLiteral("--output needs a file name, or - for standard output."));
-        }
-        const QString f = parser.isSet(format) ? parser.value(format).toLower()
-                          : l.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive) ? QStringLiteral("jsonl")
-                          : l.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)  ? QStringLiteral("xlsx")
-                                                                                            : QStringLiteral("csv");
-        if (f == QLatin1String("csv"))
-            l.format = OutputFormat::Csv;
-        else if (f == QLatin1String("jsonl"))
-            l.format = OutputFormat::JsonLines;
-        else if (f == QLatin1String("xlsx"))
-            l.format = OutputFormat::Xlsx;
-        else
-            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(format)));
+        if (const QString bad = ReadOutput(parser, output, format, l.output, l.format); !bad.isEmpty())
+            return Bad(bad);
         result.action = CommandLine::ListLeads;
         return result;
     }
@@ -332,28 +343,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                            .arg(parser.value(interval)));
     }
 
-    if (parser.isSet(output)) {
-        o.output = parser.value(output);
-        if (o.output.isEmpty())
-            return Bad(QStringLiteral("--output needs a file name, or - for standard output."));
-    }
-    if (parser.isSet(format)) {
-        const QString f = parser.value(format).toLower();
-        if (f == QLatin1String("csv"))
-            o.format = OutputFormat::Csv;
-        else if (f == QLatin1String("jsonl"))
-            o.format = OutputFormat::JsonLines;
-        else if (f == QLatin1String("xlsx"))
-            o.format = OutputFormat::Xlsx;
-        else
-            return Bad(QStringLiteral("Unknown --format '%1' (csv|jsonl|xlsx).").arg(parser.value(format)));
-    } else if (o.output.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive)) {
-        o.format = OutputFormat::JsonLines;
-    } else if (o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-        o.format = OutputFormat::Xlsx;
-    } else {
-        o.format = OutputFormat::Csv;
-    }
+    if (const QString bad = ReadOutput(parser, output, format, o.output, o.format); !bad.isEmpty())
+        return Bad(bad);
 
     o.resume = parser.isSet(resume);
     if (o.resume && o.output == QLatin1String("-"))
