@@ -159,6 +159,13 @@ std::string ReadableText(myhtml_tree_node_t* root)
     return out;
 }
 
+bool IsElement(myhtml_tree_node_t* node)
+{
+    const myhtml_tag_id_t tag = myhtml_node_tag_id(node);
+    return tag != MyHTML_TAG__UNDEF && tag != MyHTML_TAG__TEXT && tag != MyHTML_TAG__COMMENT &&
+           tag != MyHTML_TAG__DOCTYPE && tag != MyHTML_TAG__END_OF_FILE;
+}
+
 bool IsBlank(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -247,6 +254,42 @@ std::string HtmlElement::LinkTarget() const
     return {};
 }
 
+HtmlElement HtmlElement::Parent() const
+{
+    if (!node_)
+        return {};
+    myhtml_tree_node_t* parent = myhtml_node_parent(node_);
+    return parent && IsElement(parent) ? HtmlElement(parent) : HtmlElement();
+}
+
+std::vector<HtmlElement> HtmlElement::Children() const
+{
+    std::vector<HtmlElement> children;
+    if (!node_)
+        return children;
+    for (myhtml_tree_node_t* child = myhtml_node_child(node_); child; child = myhtml_node_next(child))
+        if (IsElement(child))
+            children.emplace_back(child);
+    return children;
+}
+
+std::vector<std::pair<std::string, std::string>> HtmlElement::Attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    if (!node_)
+        return attributes;
+    for (myhtml_tree_attr_t* attr = myhtml_node_attribute_first(node_); attr; attr = myhtml_attribute_next(attr)) {
+        std::size_t keyLength = 0;
+        std::size_t valueLength = 0;
+        const char* key = myhtml_attribute_key(attr, &keyLength);
+        const char* value = myhtml_attribute_value(attr, &valueLength);
+        if (key)
+            attributes.emplace_back(std::string(key, keyLength),
+                                    value ? std::string(value, valueLength) : std::string());
+    }
+    return attributes;
+}
+
 HtmlDocument::HtmlDocument(std::string_view markup)
 {
     html_detail::Engine& engine = html_detail::TheEngine();
@@ -296,9 +339,7 @@ std::vector<HtmlElement> HtmlDocument::Find(myhtml_tree_node_t* scope, const Css
         // the doctype, which no browser counts among the elements.
         for (std::size_t i = 0; i < collection->length; ++i) {
             myhtml_tree_node_t* node = collection->list[i];
-            const myhtml_tag_id_t tag = myhtml_node_tag_id(node);
-            if (tag != MyHTML_TAG__UNDEF && tag != MyHTML_TAG__TEXT && tag != MyHTML_TAG__COMMENT &&
-                tag != MyHTML_TAG__DOCTYPE && tag != MyHTML_TAG__END_OF_FILE)
+            if (IsElement(node))
                 found.emplace_back(node);
         }
         myhtml_collection_destroy(collection);
@@ -352,6 +393,20 @@ void HtmlDocument::NumberNodes() const
         myhtml_tree_node_t* child = myhtml_node_child(node);
         node = child ? child : NextAfterSubtree(node, root);
     }
+}
+
+std::vector<HtmlElement> HtmlDocument::AllElements() const
+{
+    std::vector<HtmlElement> elements;
+    myhtml_tree_node_t* root = myhtml_tree_get_document(tree_);
+    myhtml_tree_node_t* node = myhtml_node_child(root);
+    while (node) {
+        if (IsElement(node))
+            elements.emplace_back(node);
+        myhtml_tree_node_t* child = myhtml_node_child(node);
+        node = child ? child : NextAfterSubtree(node, root);
+    }
+    return elements;
 }
 
 HtmlElement HtmlDocument::First(const CssSelector& selector) const

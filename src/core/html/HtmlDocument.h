@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct myhtml_tree;
@@ -41,6 +42,13 @@ public:
     // empty when there is none. As written in the page (not resolved).
     std::string LinkTarget() const;
 
+    // The element that holds this one; null for the root element.
+    HtmlElement Parent() const;
+    // The elements directly inside, in page order.
+    std::vector<HtmlElement> Children() const;
+    // Every attribute as (name, value), in the order the page gives them.
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+
     myhtml_tree_node* Node() const { return node_; }
     bool operator==(const HtmlElement& other) const { return node_ == other.node_; }
 
@@ -67,6 +75,8 @@ public:
 
     // The href of the page's <base> element, when it has one.
     std::string BaseHref() const;
+    // Every element of the page, in page order.
+    std::vector<HtmlElement> AllElements() const;
 
 private:
     std::vector<HtmlElement> Find(myhtml_tree_node* scope, const CssSelector& selector) const;
