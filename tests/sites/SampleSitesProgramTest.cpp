@@ -62,8 +62,8 @@ TEST(SampleSitesProgramTest, PrintsItsAddressesAndServesRenderedPages)
     }
     EXPECT_EQ(Get(b + QStringLiteral("/craigslist/fuo/2095419999.html")).first, 404);
 
-    // The site of today: numbered pages, extension-less details addresses
-    // and its dates in German words or dd.MM.yyyy.
+    // The sites of today: numbered pages, extension-less details addresses
+    // and their dates in German words or dd.MM.yyyy, or in English.
     const struct {
         const char* path;
         int status;
@@ -76,6 +76,10 @@ TEST(SampleSitesProgramTest, PrintsItsAddressesAndServesRenderedPages)
          "<time class=\"ad-details__date\" datetime=\"\\d{4}-\\d\\d-\\d\\d\">Heute</time>"},
         {"/bazaar/anzeige/boxspringbett-180-x-200-58310005", 200, ">Gestern</time>"},
         {"/bazaar/anzeige/salzlampe-58310063", 200, "datetime=\"(\\d{4})-(\\d\\d)-(\\d\\d)\">\\3\\.\\2\\.\\1</time>"},
+        // The site laid out in tables writes its dates with English month
+        // names.
+        {"/tablero/ad/roll-top-desk-7420036", 200,
+         "<time datetime=\"(\\d{4})-\\d\\d-\\d\\d\">[A-Z][a-z]{2} \\d{1,2}, \\1</time>"},
     };
     for (const auto& r : requests) {
         const auto [status, body] = Get(b + QLatin1String(r.path));

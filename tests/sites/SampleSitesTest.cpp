@@ -1,5 +1,6 @@
 // The sample sites: placeholder rendering, request mapping, every sample
 // page through the adapters, and whole harvests over the loopback server.
+#include "core/contacts/Contacts.h"
 #include "core/harvest/HarvestController.h"
 #include "core/html/HtmlDocument.h"
 #include "core/sites/SiteRegistry.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -636,6 +638,203 @@ TEST(SampleBazaarTest, ChosenAdsReadAsAPersonReadsThem)
             Rendered(QStringLiteral("bazaar/anzeige/") + QLatin1String(c.file) + QStringLiteral(".html")));
         EXPECT_EQ(css.Text(doc, c.caption), c.text);
     }
+}
+
+// ---- the site laid out in tables, against its truth file -------------------
+
+// samples/tablero/ads.json: what a person reads on every ad of the site, in
+// listing order. The site has no definition; these selectors are the ones a
+// person would write for it.
+QJsonObject TableroTruth()
+{
+    return QJsonDocument::fromJson(ReadSample(QStringLiteral("tablero/ads.json"))).object();
+}
+
+const char* const kTableroListings[3] = {"tablero/furniture/index.html", "tablero/furniture/index-page2.html",
+                                         "tablero/furniture/index-page3.html"};
+
+std::string Joined(const QJsonValue& list)
+{
+    std::string out;
+    for (const QJsonValue& v : list.toArray())
+        out += (out.empty() ? "" : ",") + v.toString().toStdString();
+    return out;
+}
+
+std::string IsoDaysAgo(int days)
+{
+    return kFixedToday.addDays(-days).toString(Qt::ISODate).toStdString();
+}
+
+TEST(SampleTableroTest, ListingRowsAreTheTruthsAdsAndTheNextLinkEndsOnTheLastPage)
+{
+    const QJsonObject truth = TableroTruth();
+    const QJsonArray ads = truth.value(QStringLiteral("ads")).toArray();
+    const QJsonArray listing = truth.value(QStringLiteral("listing")).toArray();
+    ASSERT_EQ(ads.size(), 45);
+    ASSERT_EQ(listing.size(), 3);
+
+    const auto adLinks = Css(QStringLiteral("table.listings > tbody > tr.listing-row a.listing-link"));
+    const auto adDates = Css(QStringLiteral("table.listings > tbody > tr.listing-row time"));
+    const auto featured = Css(QStringLiteral("tr.listing-row--featured a.listing-link"));
+    const auto promo = Css(QStringLiteral("tr.promo-row a.listing-link"));
+    const auto anyListingLink = Css(QStringLiteral("a.listing-link"));
+    const auto next = Css(QStringLiteral("a.page-next[href]"));
+    const auto disabledNext = Css(QStringLiteral("span.page-next"));
+    const auto headerRow = Css(QStringLiteral("table.listings > thead > tr"));
+
+    std::set<std::string> paths;
+    int previousDays = 0;
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(kTableroListings[page]);
+        const std::string address = std::string(kBase) + listing[page].toString().toStdString();
+        const HtmlDocument doc(Rendered(QString::fromLatin1(kTableroListings[page])));
+
+        std::vector<QJsonObject> expected;
+        for (const QJsonValue& ad : ads)
+            if (ad[QStringLiteral("page")].toInt() == page + 1)
+                expected.push_back(ad.toObject());
+        ASSERT_EQ(expected.size(), 15u);
+
+        // Relative, root-relative and absolute links all lead to the
+        // truth's ads, in its order; the row's date is the truth's day.
+        const std::vector<HtmlElement> links = doc.Select(*adLinks);
+        const std::vector<HtmlElement> dates = doc.Select(*adDates);
+        ASSERT_EQ(links.size(), expected.size());
+        ASSERT_EQ(dates.size(), expected.size());
+        std::set<std::string> hrefForms;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const std::string url = Str(expected[i], "url").toStdString();
+            EXPECT_EQ(Resolved(address, links[i].LinkTarget()), std::string(kBase) + url);
+            EXPECT_EQ(links[i].Text(), Str(expected[i], "headline").toStdString());
+            const int days = expected[i].value(QStringLiteral("days")).toInt();
+            EXPECT_EQ(dates[i].Attribute("datetime").value_or(""), IsoDaysAgo(days)) << url;
+            EXPECT_GE(days, previousDays) << url;
+            previousDays = days;
+            EXPECT_FALSE(ResolveSampleFile(DefaultSamplesRoot(), QByteArray::fromStdString(url), {}).isEmpty()) << url;
+            EXPECT_TRUE(paths.insert(url).second) << url;
+            const std::string href = links[i].LinkTarget();
+            hrefForms.insert(href.rfind("http:", 0) == 0 ? "absolute" : href[0] == '/' ? "root" : "relative");
+        }
+        EXPECT_EQ(hrefForms.size(), 3u);
+
+        // One ad row per page is featured: an ad all the same.
+        const std::vector<HtmlElement> featuredLinks = doc.Select(*featured);
+        ASSERT_EQ(featuredLinks.size(), 1u);
+        const auto featuredAd = std::find_if(expected.begin(), expected.end(), [](const QJsonObject& ad) {
+            return ad.value(QStringLiteral("featured")).toBool();
+        });
+        ASSERT_NE(featuredAd, expected.end());
+        EXPECT_EQ(Resolved(address, featuredLinks[0].LinkTarget()),
+                  std::string(kBase) + Str(*featuredAd, "url").toStdString());
+
+        // The advertiser's row has the ad rows' cells and link class, and
+        // leads to another host: the link class alone takes it too.
+        const std::vector<HtmlElement> promoLinks = doc.Select(*promo);
+        ASSERT_EQ(promoLinks.size(), 1u);
+        EXPECT_EQ(QUrl(QString::fromStdString(promoLinks[0].LinkTarget())).host(),
+                  QStringLiteral("ads.example.invalid"));
+        EXPECT_EQ(doc.Select(*anyListingLink).size(), expected.size() + 1);
+        EXPECT_EQ(doc.Select(*headerRow).size(), 1u);
+
+        // "Next ›" leads to the following page; on the last page it is text.
+        const std::vector<HtmlElement> nextLinks = doc.Select(*next);
+        if (page < 2) {
+            ASSERT_EQ(nextLinks.size(), 1u);
+            EXPECT_EQ(Resolved(address, nextLinks[0].LinkTarget()),
+                      std::string(kBase) + listing[page + 1].toString().toStdString());
+            EXPECT_EQ(nextLinks[0].Attribute("rel").value_or(""), "next");
+            EXPECT_FALSE(doc.Matches(*disabledNext));
+        } else {
+            EXPECT_TRUE(nextLinks.empty());
+            EXPECT_EQ(doc.Select(*disabledNext).size(), 1u);
+        }
+    }
+    EXPECT_EQ(previousDays, 20);
+
+    // Every details page is an ad of the truth.
+    QDirIterator it(DefaultSamplesRoot() + QStringLiteral("/tablero/ad"), {QStringLiteral("*.html")});
+    int pages = 0;
+    while (it.hasNext()) {
+        ++pages;
+        const std::string path = "/tablero/ad/" + QFileInfo(it.next()).fileName().toStdString();
+        EXPECT_EQ(paths.count(path), 1u) << path;
+    }
+    EXPECT_EQ(pages, 45);
+}
+
+TEST(SampleTableroTest, DetailsPagesShowTheTruthsFieldsDatesAndContacts)
+{
+    const QJsonArray ads = TableroTruth().value(QStringLiteral("ads")).toArray();
+    ASSERT_EQ(ads.size(), 45);
+    const auto headline = Css(QStringLiteral("h1.ad-headline"));
+    const auto body = Css(QStringLiteral("div.ad-body"));
+    const auto bodyLinks = Css(QStringLiteral("div.ad-body a[href]"));
+    const auto location = Css(QStringLiteral("table.ad-facts td.fact-location"));
+    const auto crumbs = Css(QStringLiteral("nav.crumbs a.crumb"));
+    const auto posted = Css(QStringLiteral("table.ad-facts td.fact-posted time"));
+    const auto similar = Css(QStringLiteral("table.similar tr.listing-row a.listing-link"));
+    const auto footer = Css(QStringLiteral("footer.site-footer"));
+
+    std::set<std::string> urls, truthPhones, truthEmails;
+    for (const QJsonValue& ad : ads) {
+        urls.insert(std::string(kBase) + Str(ad, "url").toStdString());
+        for (const QJsonValue& p : ad[QStringLiteral("phones")].toArray())
+            truthPhones.insert(p.toString().toStdString());
+        for (const QJsonValue& e : ad[QStringLiteral("emails")].toArray())
+            truthEmails.insert(e.toString().toStdString());
+    }
+    std::map<int, int> daysSeen;
+    for (const QJsonValue& ad : ads) {
+        const std::string url = std::string(kBase) + Str(ad, "url").toStdString();
+        SCOPED_TRACE(url);
+        const HtmlDocument doc(Rendered(QStringLiteral("tablero") + Str(ad, "url").mid(8)));
+        EXPECT_EQ(doc.First(*headline).Text(), Str(ad, "headline").toStdString());
+        EXPECT_EQ(doc.First(*body).Text(), Str(ad, "description").toStdString());
+        EXPECT_EQ(doc.First(*location).Text(), Str(ad, "location").toStdString());
+        std::string category;
+        for (const HtmlElement& crumb : doc.Select(*crumbs))
+            category += (category.empty() ? "" : " > ") + crumb.Text();
+        EXPECT_EQ(category, Str(ad, "category").toStdString());
+
+        // The date in English words and as an ISO date.
+        const int days = ad[QStringLiteral("days")].toInt();
+        ++daysSeen[days];
+        const HtmlElement date = doc.First(*posted);
+        EXPECT_EQ(date.Attribute("datetime").value_or(""), IsoDaysAgo(days));
+        EXPECT_EQ(date.Text(),
+                  QLocale::c().toString(kFixedToday.addDays(-days), QStringLiteral("MMM d, yyyy")).toStdString());
+
+        // The contacts found in the headline and description are the
+        // truth's: valid numbers of the region, in E.164.
+        ContactSources sources{{doc.First(*headline).Text(), doc.First(*body).Text()}, {}};
+        for (const HtmlElement& a : doc.Select(*bodyLinks))
+            sources.links.push_back(a.LinkTarget());
+        const Contacts found = FindContacts(sources, "US", url);
+        EXPECT_EQ(found.phones, Joined(ad[QStringLiteral("phones")]));
+        EXPECT_EQ(found.emails, Joined(ad[QStringLiteral("emails")]));
+
+        // The similar ads look like listing rows and lead to other ads.
+        const std::vector<HtmlElement> others = doc.Select(*similar);
+        EXPECT_EQ(others.size(), 4u);
+        for (const HtmlElement& other : others) {
+            const std::string link = Resolved(url, other.LinkTarget());
+            EXPECT_EQ(urls.count(link), 1u) << link;
+            EXPECT_NE(link, url);
+        }
+
+        // The site's own help desk is in the footer and is nobody's ad.
+        const Contacts site = FindContacts({{doc.First(*footer).Text()}, {}}, "US", url);
+        EXPECT_EQ(site.phones, "+12126498300");
+        EXPECT_EQ(site.emails, "support@tablero.example");
+        EXPECT_EQ(truthPhones.count(site.phones), 0u);
+        EXPECT_EQ(truthEmails.count(site.emails), 0u);
+    }
+    EXPECT_EQ(daysSeen[0], 4);
+    EXPECT_EQ(daysSeen[1], 4);
+    EXPECT_EQ(daysSeen.rbegin()->first, 20);
+    EXPECT_GE(truthPhones.size(), 8u);
+    EXPECT_GE(truthEmails.size(), 6u);
 }
 
 // ---- whole harvests over the loopback server ------------------------------
