@@ -120,6 +120,20 @@ ContactSources Sources(const RegionAd& ad)
     return sources;
 }
 
+// The ad as one poster writes it: headline, each paragraph once, contact
+// line (1 to 2 KB).
+ContactSources SourcesAsPosted(const RegionAd& ad)
+{
+    ContactSources sources;
+    std::string body;
+    for (const char* paragraph : ad.paragraphs)
+        body += paragraph;
+    sources.texts = {ad.headline, body, ad.contactLine};
+    for (const char* link : ad.links)
+        sources.links.emplace_back(link);
+    return sources;
+}
+
 std::size_t TextBytes(const ContactSources& sources)
 {
     std::size_t bytes = 0;
@@ -128,10 +142,9 @@ std::size_t TextBytes(const ContactSources& sources)
     return bytes;
 }
 
-// The contacts step on one ad of the region.
-void BM_FindContacts(benchmark::State& state, const RegionAd* ad)
+// The contacts step on the sources of one ad of the region.
+void FindContactsOf(benchmark::State& state, const RegionAd* ad, const ContactSources& sources)
 {
-    const ContactSources sources = Sources(*ad);
     ContactRules rules;
     rules.ownDomains = {"craigslist.org", "bakeca.it", "bazaar.test"};
     Contacts contacts;
@@ -143,9 +156,24 @@ void BM_FindContacts(benchmark::State& state, const RegionAd* ad)
     state.counters["phones"] = double(std::count(contacts.phones.begin(), contacts.phones.end(), '+'));
     state.counters["emails"] = double(std::count(contacts.emails.begin(), contacts.emails.end(), '@'));
 }
+
+// One 10 KB ad of the region.
+void BM_FindContacts(benchmark::State& state, const RegionAd* ad)
+{
+    FindContactsOf(state, ad, Sources(*ad));
+}
 BENCHMARK_CAPTURE(BM_FindContacts, US, &kUs)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FindContacts, IT, &kIt)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FindContacts, DE, &kDe)->Unit(benchmark::kMicrosecond);
+
+// One ad of the region as a poster writes it, each paragraph once.
+void BM_FindContactsAsPosted(benchmark::State& state, const RegionAd* ad)
+{
+    FindContactsOf(state, ad, SourcesAsPosted(*ad));
+}
+BENCHMARK_CAPTURE(BM_FindContactsAsPosted, US, &kUs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FindContactsAsPosted, IT, &kIt)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FindContactsAsPosted, DE, &kDe)->Unit(benchmark::kMicrosecond);
 
 // The first releases' extraction over the same texts.
 void BM_ExtractAsFound(benchmark::State& state, const RegionAd* ad)

@@ -134,6 +134,44 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"SmsGatewayAddress", "3056101845@vtext.com", "US", {}}),
     CaseName);
 
+// A number the text alone shows to be something else (a label, a code it is
+// glued to, the posting id) is left out before the matcher reads it; these
+// are the cases where that judgement must not reach past the one number it
+// is about, nor miss a number written next to it.
+INSTANTIATE_TEST_SUITE_P(
+    JudgedByTheirText, NotPhoneNumbers,
+    ::testing::Values(
+        PhoneCase{"LabelledIdNextToANumber", "id 4155550142 or 415-555-0143", "US", {"+14155550143"}},
+        PhoneCase{"HashIdNextToANumber", "Ad #4155550142, call 415-555-0143", "US", {"+14155550143"}},
+        PhoneCase{"CodeNextToANumber", "SKU-4155550142 or (415) 555-0143", "US", {"+14155550143"}},
+        PhoneCase{"LabelledRunThenANumber", "Ref 12345678 3056101845", "US", {"+13056101845"}},
+        PhoneCase{"LabelledIdInBrackets", "Post ID: (415) 555-0142", "US", {}},
+        PhoneCase{"LabelledIdWithCountryCode", "Post ID: +1 415 555 0142", "US", {}},
+        PhoneCase{"LabelledIdWithWidePlus",
+                  "ID \xEF\xBC\x8B"
+                  "14155550142",
+                  "US",
+                  {}},
+        PhoneCase{"LabelledIdWithExtension", "id 4155550142 ext. 12", "US", {}},
+        PhoneCase{"GluedToAnAddress", "call 4155550142@txt.att.net", "US", {}},
+        PhoneCase{"BlankBeforeTheAt", "call 4155550142 @ home", "US", {"+14155550142"}},
+        PhoneCase{"PostingIdWrittenWhole", "call 4155550142", "US", {}, "http://x.org/ad/4155550142.html"},
+        PhoneCase{"PartOfPostingId", "call 4155550142", "US", {}, "http://x.org/ad/41555501421.html"},
+        PhoneCase{"PostingIdAfterCountryCode", "call 24155550142", "US", {}, "http://x.org/ad/4155550142.html"},
+        PhoneCase{"PostingIdWithPlus", "call +14155550142", "US", {}, "http://x.org/ad/4155550142.html"},
+        PhoneCase{"TwoRunsLabelKeepsToTheFirst",
+                  "cell. 3476457925 oppure 3476457926",
+                  "IT",
+                  {"+393476457925", "+393476457926"}},
+        PhoneCase{"ItalianCode", "cod. 3476457925", "IT", {}},
+        PhoneCase{"ItalianPriceWithCents", "prezzo 3476457925,00", "IT", {}},
+        PhoneCase{"GermanReference", "Rif. 0301234567", "DE", {}},
+        PhoneCase{"GermanNumberWithExtension", "Tel 030 1234567 ext. 12", "DE", {"+49301234567"}},
+        PhoneCase{"DisguisedLabelledId", "Post ID: 3.0.5.6.1.0.1.8.4.5", "US", {}},
+        PhoneCase{"DisguisedPrice", "asking $3.0.5.6.1.0.1.8.4.5", "US", {}},
+        PhoneCase{"DisguisedBetweenWords", "text 3.0.5.6.1.0.1.8.4.5 now", "US", {"+13056101845"}}),
+    CaseName);
+
 TEST(PostingIds, AreTheLongDigitRunsOfTheAddress)
 {
     EXPECT_EQ(PostingIds("http://sfbay.craigslist.org/sfc/fuo/2095410002.html"),

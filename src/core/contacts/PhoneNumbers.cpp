@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace tessaly {
 
@@ -285,12 +286,26 @@ bool IsPartOfLongerToken(std::string_view text, std::size_t start, std::size_t e
     return false;
 }
 
+// Digits written that are the posting id or a part of it.
+bool IsInPostingId(const std::string& digits, const std::vector<std::string>& postingIds)
+{
+    return std::any_of(postingIds.begin(), postingIds.end(),
+                       [&](const std::string& id) { return id.find(digits) != std::string::npos; });
+}
+
 bool IsPostingId(const std::string& digits, const std::string& national, const std::vector<std::string>& postingIds)
 {
-    for (const std::string& id : postingIds)
-        if (digits == id || national == id || id.find(digits) != std::string::npos)
-            return true;
-    return false;
+    return IsInPostingId(digits, postingIds) ||
+           std::find(postingIds.begin(), postingIds.end(), national) != postingIds.end();
+}
+
+// Whether what is written at [start, end) of text is some other number by
+// the text alone: a date, years, a price, a part of a code, a labelled id.
+bool IsOtherNumberByItsText(std::string_view text, std::size_t start, std::size_t end)
+{
+    const std::string_view written = text.substr(start, end - start);
+    return LooksLikeDate(WordAround(text, start, end)) || IsListOfYears(written) || IsPrice(text, start, end) ||
+           IsPartOfLongerToken(text, start, end) || IsLabelledAsOther(text, start);
 }
 
 // Whether a number the matcher found at [start, end) of text is some other
@@ -300,10 +315,7 @@ bool IsOtherNumber(std::string_view text, std::size_t start, std::size_t end, co
 {
     std::string national;
     pn::PhoneNumberUtil::GetInstance()->GetNationalSignificantNumber(number, &national);
-    const std::string_view written = text.substr(start, end - start);
-    return IsPostingId(digits, national, postingIds) || LooksLikeDate(WordAround(text, start, end)) ||
-           IsListOfYears(written) || IsPrice(text, start, end) || IsPartOfLongerToken(text, start, end) ||
-           IsLabelledAsOther(text, start);
+    return IsPostingId(digits, national, postingIds) || IsOtherNumberByItsText(text, start, end);
 }
 
 std::string E164(const pn::PhoneNumber& number)
@@ -404,6 +416,45 @@ std::vector<Stretch> NumberStretches(std::string_view text)
     return stretches;
 }
 
+struct Run {
+    std::size_t pos = 0;
+    std::size_t len = 0;
+};
+
+// The digits of a stretch when the matcher can read a number in one place
+// only: the stretch is ASCII (no digits or brackets of other scripts), its
+// digits are one run of at most 20 (the longest block the matcher takes
+// whole), and nothing before the run can open a number ('(', '[', '+').
+// Whatever the matcher then finds is the run exactly: it starts a candidate
+// at the run's first digit, has nothing past the run to go on with (an
+// extension needs digits) and no mark inside it to split it at.
+std::optional<Run> SoleDigitRun(std::string_view stretch)
+{
+    constexpr std::size_t kLongestBlock = 20;
+    std::optional<Run> run;
+    std::size_t i = 0;
+    while (i < stretch.size()) {
+        const char c = stretch[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        if (!IsDigit(c)) {
+            if (!run && (c == '(' || c == '[' || c == '+'))
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (run)
+            return std::nullopt;
+        const std::size_t start = i;
+        while (i < stretch.size() && IsDigit(stretch[i]))
+            ++i;
+        if (i - start > kLongestBlock)
+            return std::nullopt;
+        run = Run{start, i - start};
+    }
+    return run;
+}
+
 std::string PercentDecoded(std::string_view text)
 {
     std::string out;
@@ -444,6 +495,15 @@ std::vector<FoundPhone> FindPhoneNumbers(std::string_view text, std::string_view
     const std::string regionCode = RegionCode(region);
 
     for (const Stretch& stretch : NumberStretches(safe)) {
+        // A lone run of digits that is a posting id, a price, a part of a
+        // code or a labelled id by its text need not reach the matcher:
+        // whatever it would find there is left out.
+        if (const std::optional<Run> run = SoleDigitRun(std::string_view(safe).substr(stretch.pos, stretch.len))) {
+            const std::size_t start = stretch.pos + run->pos;
+            const std::size_t end = start + run->len;
+            if (IsInPostingId(safe.substr(start, run->len), postingIds) || IsOtherNumberByItsText(safe, start, end))
+                continue;
+        }
         for (Match& match : Matches(safe.substr(stretch.pos, stretch.len), regionCode)) {
             match.start += stretch.pos;
             const std::size_t end = match.start + match.raw.size();
@@ -456,6 +516,9 @@ std::vector<FoundPhone> FindPhoneNumbers(std::string_view text, std::string_view
     const std::size_t plainCount = found.size();
     for (const RevealedNumber& revealed : RevealDisguisedNumbers(safe)) {
         const std::size_t end = revealed.pos + revealed.len;
+        // Judged where it is written, whatever the matcher reads in it.
+        if (IsOtherNumberByItsText(safe, revealed.pos, end))
+            continue;
         for (const Match& match : Matches(revealed.digits, regionCode)) {
             if (IsOtherNumber(safe, revealed.pos, end, DigitsOf(match.raw), match.number, postingIds))
                 continue;
