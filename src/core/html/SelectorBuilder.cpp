@@ -22,7 +22,7 @@ constexpr std::size_t kCarried = 8;
 // an attribute, an element name alone; a place among siblings is the last
 // resort, as it changes as soon as the site adds an element.
 constexpr int kIdCost = 2;
-constexpr int kTagCost = 2;
+constexpr int kTagCost = 4;
 constexpr int kClassCost = 3;
 constexpr int kTwoClassCost = 5;
 constexpr int kAttributeCost = 4;
@@ -401,6 +401,22 @@ std::vector<HtmlElement> SelectorBuilder::Alike(const HtmlElement& element, bool
     return alike;
 }
 
+std::vector<HtmlElement> SelectorBuilder::Without(const std::vector<HtmlElement>& wanted, const HtmlElement& unwanted,
+                                                  const std::vector<HtmlElement>& must) const
+{
+    std::vector<HtmlElement> gone = ExactLookAlikes(unwanted);
+    const bool keepsAMust = std::any_of(gone.begin(), gone.end(), [&must](const HtmlElement& e) {
+        return std::find(must.begin(), must.end(), e) != must.end();
+    });
+    if (keepsAMust)
+        gone = {unwanted};
+    std::vector<HtmlElement> left;
+    for (const HtmlElement& e : wanted)
+        if (std::find(gone.begin(), gone.end(), e) == gone.end())
+            left.push_back(e);
+    return left;
+}
+
 std::vector<HtmlElement> SelectorBuilder::LookAlikes(const HtmlElement& element) const
 {
     return Alike(element, false);
@@ -529,6 +545,16 @@ std::vector<SelectorBuilder::Ranked> SelectorBuilder::Rank(const std::vector<Htm
                     std::vector<Part> parts = base.parts;
                     parts[p].atom += ":not(." + c + ")";
                     parts[p].cost += kNotCost;
+                    score(std::move(parts));
+                }
+                // Unwanted entries told apart only by their place: the first
+                // crumb of a path ("Home"), a last row of totals.
+                if (unwanted.empty())
+                    continue;
+                for (const char* edge : {":not(:first-of-type)", ":not(:last-of-type)"}) {
+                    std::vector<Part> parts = base.parts;
+                    parts[p].atom += edge;
+                    parts[p].cost += kNotCost + 1;
                     score(std::move(parts));
                 }
             }

@@ -46,6 +46,11 @@ public:
     std::vector<HtmlElement> LookAlikes(const HtmlElement& element) const;
     // Those that look exactly like it: the same stable classes at every step.
     std::vector<HtmlElement> ExactLookAlikes(const HtmlElement& element) const;
+    // `wanted` after `unwanted` was pointed out as not wanted: without the
+    // elements exactly like it, or, when one of those is in `must` (crumbs
+    // of a path that differ only by their place), without it alone.
+    std::vector<HtmlElement> Without(const std::vector<HtmlElement>& wanted, const HtmlElement& unwanted,
+                                     const std::vector<HtmlElement>& must) const;
 
     // A selector for a set of elements: it matches every one of `must`,
     // none of `mustNot`, and of the others it matches as many of `wanted`

@@ -22,6 +22,7 @@
 #include "gui/shell/RunBar.h"
 #include "gui/shell/StatusPanel.h"
 #include "gui/shell/UpdatePacer.h"
+#include "gui/teach/SiteTeacher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,6 +119,7 @@ void MainWindow::connectPanels()
     connect(runBar_, &RunBar::aboutClicked, this, &MainWindow::showAbout);
     connect(runBar_, &RunBar::siteChosen, this, &MainWindow::changeSite);
     connect(runBar_, &RunBar::historyClicked, this, &MainWindow::showHistory);
+    connect(runBar_, &RunBar::teachSiteClicked, this, &MainWindow::teachSite);
 
     connect(browserBar_, &BrowserBar::homeClicked, this, &MainWindow::showSiteHome);
     connect(browserBar_, &BrowserBar::backClicked, browser_, &BrowserView::GoBack);
@@ -433,6 +435,44 @@ void MainWindow::showHistory()
     statusPanel_->setItemsText(ItemsText(results().Count()));
     statusPanel_->setMainStatus(
         QStringLiteral("%1 leads of earlier runs brought back into the list.").arg(leads.size()));
+}
+
+void MainWindow::teachSite()
+{
+    if (engine_->CurrentState() != HarvestEngine::State::Idle)
+        return;
+    if (!teacher_) {
+        teacher_ = new SiteTeacher(*browser_, engine_->Fetcher(), messages_, clock_, this);
+        connect(teacher_, &SiteTeacher::finished, this, &MainWindow::teachingFinished);
+    }
+    // A stopped run leaves the stop flag up, and the fetcher sends nothing
+    // while it is.
+    engine_->Session().StopRequested = false;
+    runBar_->setTeaching(true);
+    teacher_->Start();
+}
+
+void MainWindow::teachingFinished(const QString& key, const QString& listingAddress)
+{
+    runBar_->setTeaching(false);
+    // The fetcher's last words go first, so they do not cover this.
+    flushPending();
+    if (key.isEmpty()) {
+        statusPanel_->setMainStatus(QStringLiteral("Teaching the site was cancelled; nothing was saved."));
+        flushPending();
+        return;
+    }
+    runBar_->reloadSites();
+    const int index = SiteRegistry::IndexOf(key.toStdString());
+    runBar_->setSiteIndex(index);
+    if (const SiteAdapter* site = SiteRegistry::At(index))
+        engine_->SetSite(*site);
+    // Back on the listing page, ready for Get Data.
+    browser_->Navigate(listingAddress.toStdString());
+    const auto* site = SiteRegistry::At(index);
+    statusPanel_->setMainStatus(QStringLiteral("The site %1 was saved and chosen: press Get Data to harvest it.")
+                                    .arg(site ? QString::fromUtf8(site->Name()) : key));
+    flushPending();
 }
 
 void MainWindow::pushInterval()

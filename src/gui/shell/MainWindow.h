@@ -22,6 +22,7 @@ class ResultsCommandBar;
 class ResultsModel;
 class ResultsPanel;
 class RunBar;
+class SiteTeacher;
 class StatusPanel;
 class UpdatePacer;
 
@@ -41,6 +42,8 @@ public:
 
     HarvestEngine& engine() { return *engine_; }
     HarvestSession& session() { return engine_->Session(); }
+    // The guide of Teach Site, once it was started.
+    SiteTeacher* teacher() { return teacher_; }
     // The rows of the list, with every row handed over so far.
     ResultsModel& results();
     // Shows a text in the status bar, as the harvest's messages are shown
@@ -75,6 +78,9 @@ private:
     void openLeadStore();
     // History: leads of earlier runs back into the list.
     void showHistory();
+    // Teach Site: a new site made by pointing at its pages.
+    void teachSite();
+    void teachingFinished(const QString& key, const QString& listingAddress);
 
     void selectAll();
     void clearSelection();
@@ -100,6 +106,7 @@ private:
     ResultsCommandBar* resultCommands_ = nullptr;
     StatusPanel* statusPanel_ = nullptr;
     QTimer* startupUpdateCheck_ = nullptr;
+    SiteTeacher* teacher_ = nullptr;
     bool shown_ = false;
 
     HarvestEngine* engine_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tessaly {
@@ -94,6 +95,15 @@ RunBar::RunBar(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(cl
     onlyNewLeads_->setToolTip(QStringLiteral("Pass over the ads stored by an earlier run: they are neither "
                                              "fetched nor listed again."));
     runRow->addWidget(onlyNewLeads_);
+    // Teaching a new site, after everything else of the row.
+    runRow->addSpacing(12);
+    teachSite_ = new QPushButton(QStringLiteral("Teach Site\u2026"), this);
+    teachSite_->setObjectName(QStringLiteral("teachSite"));
+    teachSite_->setMinimumWidth(90);
+    teachSite_->setToolTip(QStringLiteral("Make a new site Tessaly can harvest by clicking on its pages in the "
+                                          "browser, starting on a page that lists its ads."));
+    runRow->addWidget(teachSite_);
+    connect(teachSite_, &QPushButton::clicked, this, &RunBar::teachSiteClicked);
     runRow->addStretch(1);
     layout->addLayout(selectRow);
     layout->addLayout(runRow);
@@ -153,6 +163,24 @@ void RunBar::setLeadStoreProblem(const QString& problem)
     onlyNewLeads_->setChecked(false);
     onlyNewLeads_->setEnabled(false);
     onlyNewLeads_->setToolTip(problem);
+}
+
+void RunBar::setTeaching(bool teaching)
+{
+    for (const char* name : {"startHarvest", "stopHarvest", "teachSite"})
+        if (auto* button = findChild<QPushButton*>(QString::fromUtf8(name)))
+            button->setEnabled(!teaching);
+    siteList_->setEnabled(!teaching);
+}
+
+void RunBar::reloadSites()
+{
+    const int chosen = siteList_->currentIndex();
+    const QSignalBlocker quiet(siteList_);
+    siteList_->clear();
+    for (const SiteAdapter* site : SiteRegistry::All())
+        siteList_->addItem(QString::fromUtf8(site->HomeEntry()));
+    siteList_->setCurrentIndex(chosen < siteList_->count() ? chosen : 0);
 }
 
 void RunBar::applyInterval()

@@ -43,6 +43,12 @@ public:
     bool onlyNewLeads() const;
     void setLeadStoreProblem(const QString& problem);
 
+    // While a site is taught, no harvest starts and no other site is chosen.
+    void setTeaching(bool teaching);
+    // The site list read again from SiteRegistry (a site was added or
+    // replaced); the chosen site stays chosen.
+    void reloadSites();
+
 signals:
     void startHarvestClicked();
     void stopHarvestClicked();
@@ -50,6 +56,7 @@ signals:
     void updateCheckClicked();
     void aboutClicked();
     void historyClicked();
+    void teachSiteClicked();
     void onlyNewLeadsChanged(bool onlyNew);
     // The user picked a site from the list (picking the same one again
     // counts too).
@@ -70,6 +77,7 @@ private:
     DateField* startDate_ = nullptr;
     DateField* endDate_ = nullptr;
     QCheckBox* onlyNewLeads_ = nullptr;
+    QPushButton* teachSite_ = nullptr;
 };
 
 } // namespace tessaly
