@@ -276,7 +276,7 @@ TEST_F(LeadStoreWindow, TheNewControlsMoveNoOtherControl)
     MainWindow window(TestClock());
     window.show();
     QTest::qWait(200);
-    const char* const newControls[] = {"onlyNewLeads", "showHistory"};
+    const char* const newControls[] = {"onlyNewLeads", "showHistory", "teachSite"};
     // Every visible widget, named or not (a layout moves them all).
     std::map<QWidget*, QRect> shown;
     for (QWidget* w : window.findChildren<QWidget*>())

@@ -495,6 +495,13 @@ const TrickyCase kTrickySelectors[] = {
     {":has() of a descendant", "li:has(a[href$=\"/\"])"},
     {":has() of a child", "div:has(> p)"},
     {":has() of a following sibling", "dt:has(+ dd)"},
+    // Forms Teach Site writes.
+    {"first place left out, under a child combinator", "li.breadcrumb__item:not(:first-of-type) > a"},
+    {"last place left out", "li:not(:last-of-type) > a"},
+    {"attribute present as a scope", "[data-ad-id] h1"},
+    {"attribute value quoted in single quotes", "div[itemprop='description']"},
+    {"a link's folder", "a[href*='/bazaar/']"},
+    {"place of a type under a class", "dl.ad-details__attributes dd:first-of-type"},
 };
 // Left out, because the engine differs from the browser:
 // - "[itemprop=\"DESCRIPTION\"]", "[class=\"AD-ITEM\"]": the engine compares

@@ -398,8 +398,25 @@ TEST_F(TeachSite, FramesOtherSitesMissingAdsAndCancel)
     ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
     frame.write(R"(<!DOCTYPE html><html><body><a href="/odd/ad/1.html">In the frame</a></body></html>)");
     frame.close();
+    QFile empty(root.filePath("odd/empty.html"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("<!DOCTYPE html><html><body><p>Nothing to see.</p></body></html>");
+    empty.close();
     SampleSiteServer odd(root.path(), TestClock());
     ASSERT_TRUE(odd.Listen());
+
+    // A page without a link says so at once.
+    Find<QLineEdit>(*window_, "address")->setText(QString::fromUtf8(odd.BaseUrl()) + "/odd/empty.html");
+    Find<QPushButton>(*window_, "go")->click();
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(*browser_, "String(document.body !== null && document.body.textContent.indexOf('Nothing') "
+                                    ">= 0 && document.readyState === 'complete')") == "true";
+    }));
+    StartTeaching();
+    EXPECT_TRUE(WaitFor(
+        [&] { return Find<QLabel>(Panel(), "teachResult")->text().startsWith("This page has no links to click."); }));
+    Press("teachCancel");
+
     const QString address = QString::fromUtf8(odd.BaseUrl()) + "/odd/";
     Find<QLineEdit>(*window_, "address")->setText(address);
     Find<QPushButton>(*window_, "go")->click();

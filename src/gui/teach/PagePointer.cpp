@@ -56,16 +56,20 @@ const char* const kPointerScript = R"JS(
   function shields() {
     if (!root) return;
     var old = root.querySelectorAll('[data-tessaly-shield]');
-    for (var i = 0; i < old.length; ++i) old[i].remove();
     var frames = document.querySelectorAll('iframe, frame, embed, object');
+    for (var i = frames.length; i < old.length; ++i) old[i].remove();
     for (var j = 0; j < frames.length; ++j) {
-      var s = document.createElement('div');
-      s.setAttribute('data-tessaly-shield', '');
-      root.appendChild(s);
-      s.style.cssText = 'position:absolute;pointer-events:auto;cursor:not-allowed;background:rgba(0,0,0,0.04);';
+      var s = old[j];
+      if (!s) {
+        s = document.createElement('div');
+        s.setAttribute('data-tessaly-shield', '');
+        s.style.cssText = 'position:absolute;pointer-events:auto;cursor:not-allowed;background:rgba(0,0,0,0.04);';
+        root.appendChild(s);
+      }
       place(s, frames[j]);
     }
   }
+  // marked[kind]: the elements marked (looked up once per mark call).
   function redraw() {
     if (!root) return;
     ['match', 'chosen'].forEach(function (kind) {
@@ -73,8 +77,8 @@ const char* const kPointerScript = R"JS(
       while (list.length > marked[kind].length) list.pop().remove();
       for (var i = 0; i < marked[kind].length; ++i) {
         if (!list[i]) list[i] = box(colours[kind][0], colours[kind][1]);
-        var el = document.querySelector('[' + NUMBER + '="' + marked[kind][i] + '"]');
-        if (el) place(list[i], el); else list[i].style.display = 'none';
+        var el = marked[kind][i];
+        if (el && el.isConnected) place(list[i], el); else list[i].style.display = 'none';
       }
     });
     shields();
@@ -139,7 +143,16 @@ const char* const kPointerScript = R"JS(
       if (armed) redraw();
       return queue.length ? JSON.stringify(queue.shift()) : '';
     },
-    mark: function (kind, numbers) { marked[kind] = numbers; makeRoot(); redraw(); },
+    mark: function (kind, numbers) {
+      var wanted = {};
+      numbers.forEach(function (n) { wanted[String(n)] = true; });
+      var found = [], all = document.querySelectorAll('[' + NUMBER + ']');
+      for (var i = 0; i < all.length; ++i)
+        if (wanted[all[i].getAttribute(NUMBER)]) found.push(all[i]);
+      marked[kind] = found;
+      makeRoot();
+      redraw();
+    },
     count: function () {
       return JSON.stringify({ links: document.querySelectorAll('a[href], area[href]').length,
                               frames: document.querySelectorAll('iframe, frame').length });
