@@ -1,6 +1,7 @@
 #include "cli/LeadOutput.h"
 
 #include "core/results/ExportWriter.h"
+#include "core/toolkit/JsonText.h"
 #include "core/toolkit/MarkupHelpers.h"
 
 #include <QDir>
@@ -30,34 +31,6 @@ constexpr std::size_t kDetailsUrlColumn = 7;
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-void AppendJsonString(std::string& out, const std::string& text)
-{
-    // Through QString so that a stray byte becomes U+FFFD, not invalid JSON.
-    const QByteArray utf8 = QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8();
-    out += '"';
-    for (const char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-                out += escaped;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
 }
 
 ResumeState Refuse(const QString& why)

@@ -11,6 +11,7 @@
 #include "gui/teach/SiteTeacher.h"
 #include "gui/teach/TeachPanel.h"
 #include "SampleSites.h"
+#include "SourceTree.h"
 #include "TestClock.h"
 #include "WaitFor.h"
 #include "WindowControls.h"
@@ -34,23 +35,13 @@
 using namespace tessaly;
 using tessaly::testing::ChooseInterval;
 using tessaly::testing::Find;
+using tessaly::testing::ReadFile;
+using tessaly::testing::SourceFile;
 using tessaly::testing::TestClock;
 using tessaly::testing::WaitFor;
 using namespace tessaly::samplesites;
 
 namespace {
-
-QString SourceFile(const QString& relative)
-{
-    return qEnvironmentVariable("TESSALY_SOURCE_DIR") + QLatin1Char('/') + relative;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // A script's text result in the page's own world.
 QString RunScript(BrowserView& view, const QString& script)

@@ -1,5 +1,7 @@
 #include "core/sites/SiteDefinitionWriter.h"
 
+#include "core/toolkit/JsonText.h"
+
 #include <QChar>
 
 #include <utility>
@@ -14,29 +16,7 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 
 std::string Quoted(const std::string& utf8)
 {
-    std::string out = "\"";
-    for (const char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static const char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[(c >> 4) & 0xf];
-                out += kHex[c & 0xf];
-            } else {
-                // Everything else, non-ASCII included, as UTF-8 bytes.
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
+    return JsonString(utf8);
 }
 
 std::string Quoted(const QString& text)
