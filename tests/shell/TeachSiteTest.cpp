@@ -440,7 +440,9 @@ TEST_F(TeachSite, FramesOtherSitesMissingAdsAndCancel)
     EXPECT_FALSE(QDir(dataDir_.filePath("sites")).exists());
     EXPECT_EQ(Find<QLabel>(*window_, "mainStatus")->text().toStdString(),
               "Teaching the site was cancelled; nothing was saved.");
-    // The page's links work again.
+    // Back on the listing page the teaching started on, whose links work
+    // again.
+    EXPECT_TRUE(WaitFor([&] { return browser_->url().toString() == address && !browser_->Busy(); }));
     EXPECT_EQ(RunScript(*browser_, "String(document.querySelectorAll('[data-tessaly-n]').length)"), "0");
 }
 

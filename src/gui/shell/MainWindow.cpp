@@ -381,6 +381,8 @@ void MainWindow::connectEngine()
     connect(engine_, &HarvestEngine::stateChanged, this, [this](HarvestEngine::State state) {
         if (state == HarvestEngine::State::Idle)
             flushPending();
+        // A site is taught between runs only.
+        runBar_->setTeachAvailable(state == HarvestEngine::State::Idle);
     });
     connect(engine_, &HarvestEngine::message, this, [this] {
         if (engine_->CurrentState() == HarvestEngine::State::Idle)
@@ -458,6 +460,9 @@ void MainWindow::teachingFinished(const QString& key, const QString& listingAddr
     // The fetcher's last words go first, so they do not cover this.
     flushPending();
     if (key.isEmpty()) {
+        // Back where the teaching started, when it had opened an ad.
+        if (!listingAddress.isEmpty() && browser_->url().toString() != listingAddress)
+            browser_->Navigate(listingAddress.toStdString());
         statusPanel_->setMainStatus(QStringLiteral("Teaching the site was cancelled; nothing was saved."));
         flushPending();
         return;

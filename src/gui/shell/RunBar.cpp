@@ -173,6 +173,11 @@ void RunBar::setTeaching(bool teaching)
     siteList_->setEnabled(!teaching);
 }
 
+void RunBar::setTeachAvailable(bool available)
+{
+    teachSite_->setEnabled(available);
+}
+
 void RunBar::reloadSites()
 {
     const int chosen = siteList_->currentIndex();

@@ -45,6 +45,8 @@ public:
 
     // While a site is taught, no harvest starts and no other site is chosen.
     void setTeaching(bool teaching);
+    // Teach Site is offered between runs only.
+    void setTeachAvailable(bool available);
     // The site list read again from SiteRegistry (a site was added or
     // replaced); the chosen site stays chosen.
     void reloadSites();
