@@ -142,6 +142,34 @@ TEST(SelectorBuilderTest, TableRowsAndTheirCells)
         << images.css;
 }
 
+// A page of today's script-built sites: every class generated, the cards
+// and links named by test ids and item properties instead.
+TEST(SelectorBuilderTest, GeneratedClassesGiveWayToNamingAttributes)
+{
+    std::string markup = "<html><body><div class=\"css-9fk2q1\"><a class=\"css-1x2y3z\" href=\"/\">Home</a></div>"
+                         "<ul class=\"sc-bdVaJa\">";
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = std::to_string(58310100 + i);
+        markup += "<li class=\"sc-htpNat css-" + std::to_string(i) +
+                  "ab7c2\" data-testid=\"listing-card\">"
+                  "<a class=\"css-k008qs\" data-testid=\"listing-link\" href=\"/v-item/" +
+                  id + "\">Item " + id + "</a><a class=\"css-k008qs\" href=\"/seller/" + id + "\">Seller</a></li>";
+    }
+    markup += "</ul><a class=\"css-k008qs\" data-testid=\"pagination-next\" href=\"?page=2\">Next</a></body></html>";
+    const HtmlDocument page(markup);
+    const SelectorBuilder builder(page);
+    const HtmlElement clicked = Select(page, "a[data-testid]")[2];
+    const BuiltSelector ads = builder.ForMany({clicked}, {}, builder.LookAlikes(clicked));
+    EXPECT_EQ(ads.matches.size(), 6u) << ads.css;
+    for (const HtmlElement& e : ads.matches)
+        EXPECT_EQ(e.Attribute("data-testid"), "listing-link") << ads.css;
+    EXPECT_EQ(ads.css.find("css-"), std::string::npos) << ads.css;
+    EXPECT_EQ(ads.css.find("sc-"), std::string::npos) << ads.css;
+    const std::vector<BuiltSelector> next = builder.ForOne(One(page, "a[data-testid='pagination-next']"));
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.front().css, "a[data-testid='pagination-next']");
+}
+
 TEST(SelectorBuilderTest, OneElementNamedByWhatIsItsOwn)
 {
     const HtmlDocument listing(kTableListing);
