@@ -370,34 +370,59 @@ TEST_F(TeachSite, TableroTaughtByClickingHarvestsEveryAdRight)
         ADD_FAILURE() << "The definition taught:\n" << ReadFile(file).toStdString();
 }
 
-TEST_F(TeachSite, FramesOtherSitesMissingAdsAndCancel)
-{
-    // A page of this test's own: a frame, a link to another site, and ads
-    // the server does not have.
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    QDir().mkpath(root.filePath("odd"));
-    QFile page(root.filePath("odd/index.html"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(R"(<!DOCTYPE html><html><body><h1>Odd listing</h1>
+// A site of the tests' own: a listing with a frame, a link to another
+// site and three ads, the first of which the server does not have and the
+// third without a text; and a page without links.
+class TeachOddSite : public TeachSite {
+protected:
+    void SetUp() override
+    {
+        TeachSite::SetUp();
+        ASSERT_TRUE(root_.isValid());
+        QDir().mkpath(root_.filePath("odd/ad"));
+        const struct {
+            const char* path;
+            const char* text;
+        } files[] = {
+            {"odd/index.html", R"(<!DOCTYPE html><html><body><h1>Odd listing</h1>
 <iframe src="/odd/frame.html" style="width:400px;height:120px"></iframe>
 <p><a class="out" href="http://elsewhere.example.invalid/ad/1">Elsewhere</a></p>
 <ul class="ads"><li class="ad"><a href="/odd/ad/1.html">First</a></li>
-<li class="ad"><a href="/odd/ad/2.html">Second</a></li></ul></body></html>)");
-    page.close();
-    QFile frame(root.filePath("odd/frame.html"));
-    ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
-    frame.write(R"(<!DOCTYPE html><html><body><a href="/odd/ad/1.html">In the frame</a></body></html>)");
-    frame.close();
-    QFile empty(root.filePath("odd/empty.html"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.write("<!DOCTYPE html><html><body><p>Nothing to see.</p></body></html>");
-    empty.close();
-    SampleSiteServer odd(root.path(), TestClock());
-    ASSERT_TRUE(odd.Listen());
+<li class="ad"><a href="/odd/ad/2.html">Second</a></li>
+<li class="ad"><a href="/odd/ad/3.html">Third</a></li></ul></body></html>)"},
+            {"odd/frame.html", R"(<!DOCTYPE html><html><body><a href="/odd/ad/1.html">In the frame</a></body></html>)"},
+            {"odd/empty.html", "<!DOCTYPE html><html><body><p>Nothing to see.</p></body></html>"},
+            {"odd/ad/2.html", "<!DOCTYPE html><html><body><h1>Second ad</h1><p class=\"text\">Text.</p></body></html>"},
+            {"odd/ad/3.html", "<!DOCTYPE html><html><body><h1>Third ad</h1></body></html>"},
+        };
+        for (const auto& f : files) {
+            QFile file(root_.filePath(f.path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.text);
+        }
+        ASSERT_TRUE(odd_.Listen());
+    }
 
+    QString OddAddress(const QString& path) const { return QString::fromUtf8(odd_.BaseUrl()) + path; }
+
+    void OpenOddListing()
+    {
+        Find<QLineEdit>(*window_, "address")->setText(OddAddress("/odd/"));
+        Find<QPushButton>(*window_, "go")->click();
+        ASSERT_TRUE(WaitFor([&] {
+            return RunScript(*browser_, "String(document.querySelectorAll('li.ad').length === 3 && "
+                                        "document.readyState === 'complete')") == "true";
+        }));
+    }
+
+    QTemporaryDir root_;
+    SampleSiteServer odd_{root_.path(), TestClock()};
+};
+
+TEST_F(TeachOddSite, FramesOtherSitesMissingAdsAndCancel)
+{
     // A page without a link says so at once.
-    Find<QLineEdit>(*window_, "address")->setText(QString::fromUtf8(odd.BaseUrl()) + "/odd/empty.html");
+    Find<QLineEdit>(*window_, "address")->setText(OddAddress("/odd/empty.html"));
     Find<QPushButton>(*window_, "go")->click();
     ASSERT_TRUE(WaitFor([&] {
         return RunScript(*browser_, "String(document.body !== null && document.body.textContent.indexOf('Nothing') "
@@ -408,28 +433,22 @@ TEST_F(TeachSite, FramesOtherSitesMissingAdsAndCancel)
         [&] { return Find<QLabel>(Panel(), "teachResult")->text().startsWith("This page has no links to click."); }));
     Press("teachCancel");
 
-    const QString address = QString::fromUtf8(odd.BaseUrl()) + "/odd/";
-    Find<QLineEdit>(*window_, "address")->setText(address);
-    Find<QPushButton>(*window_, "go")->click();
-    ASSERT_TRUE(WaitFor([&] {
-        return RunScript(*browser_, "String(document.querySelectorAll('li.ad').length === 2 && "
-                                    "document.readyState === 'complete')") == "true";
-    }));
+    const QString address = OddAddress("/odd/");
+    OpenOddListing();
     StartTeaching();
 
     EXPECT_TRUE(Click("iframe").startsWith("That is inside a frame"));
     EXPECT_TRUE(Click("a.out").startsWith("That link leads to another site (elsewhere.example.invalid)"));
     EXPECT_EQ(Click("h1"), QStringLiteral("That is not a link. Click the headline of an ad."));
-    EXPECT_EQ(Click("li.ad a"), QStringLiteral("2 ads on this page."));
+    EXPECT_EQ(Click("li.ad a"), QStringLiteral("3 ads on this page."));
     // The page did not follow the clicks.
     EXPECT_EQ(browser_->url().toString(), address);
     Press("teachNext");
     Press("teachNoNextPage");
-    // Neither ad can be fetched: said, and the user can go on.
+    // An ad that cannot be fetched is told, and the user can go on.
     ASSERT_TRUE(WaitFor([&] { return Step().contains("Headline"); }, 30000));
     const QString result = Find<QLabel>(Panel(), "teachResult")->text();
-    EXPECT_TRUE(result.startsWith("Tessaly could not fetch ad 1 (" + QString::fromUtf8(odd.BaseUrl()) +
-                                  "/odd/ad/1.html): HTTP 404"))
+    EXPECT_TRUE(result.startsWith("Tessaly could not fetch ad 1 (" + OddAddress("/odd/ad/1.html") + "): HTTP 404"))
         << result.toStdString();
     EXPECT_TRUE(result.endsWith("you can go on.")) << result.toStdString();
 
@@ -444,6 +463,50 @@ TEST_F(TeachSite, FramesOtherSitesMissingAdsAndCancel)
     // again.
     EXPECT_TRUE(WaitFor([&] { return browser_->url().toString() == address && !browser_->Busy(); }));
     EXPECT_EQ(RunScript(*browser_, "String(document.querySelectorAll('[data-tessaly-n]').length)"), "0");
+}
+
+// The check of the new definition on the pages taught on finds a problem
+// (no text on the third ad): asked, and nothing is written until the user
+// says save.
+TEST_F(TeachOddSite, ACheckThatFindsProblemsAsksBeforeSaving)
+{
+    OpenOddListing();
+    StartTeaching();
+    EXPECT_EQ(Click("li.ad a", 1), QStringLiteral("3 ads on this page."));
+    Press("teachNext");
+    Press("teachNoNextPage");
+    // The first ad that could be fetched is the one shown.
+    ASSERT_TRUE(WaitFor([&] { return Step().contains("Headline"); }, 30000));
+    WaitUntilShown("h1");
+    EXPECT_EQ(browser_->url().toString(), OddAddress("/odd/ad/2.html"));
+    Click("h1");
+    EXPECT_EQ(Values(), (std::vector<QString>{"(not fetched: HTTP 404)", "Second ad", "Third ad"}));
+    Press("teachNext");
+    ASSERT_TRUE(WaitFor([&] { return Step().contains("Description"); }));
+    Click("p.text");
+    EXPECT_EQ(Values(), (std::vector<QString>{"(not fetched: HTTP 404)", "Text.", "(empty)"}));
+    EXPECT_TRUE(Find<QLabel>(Panel(), "teachResult")->text().startsWith("The Description is empty on 1 of the 2 ads"));
+    Press("teachNext");
+    for (const char* field : {"Date Posted", "Location", "Category"}) {
+        ASSERT_TRUE(WaitFor([&] { return Step().contains(QLatin1String(field)); })) << field;
+        Press("teachSkip");
+    }
+    ASSERT_TRUE(WaitFor([&] { return Step().contains("name and save"); }));
+    Find<QLineEdit>(Panel(), "teachName")->setText("Odd Ads");
+    MessageBox::TakeShownTexts();
+    MessageBox::SetNextAnswer(IMessageBox::AnswerCancel);
+    Press("teachSave");
+    const QString asked = MessageBox::TakeShownTexts().join("");
+    EXPECT_TRUE(asked.contains("found 1 problem(s)")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Description")) << asked.toStdString();
+    EXPECT_TRUE(Panel().isVisible());
+    EXPECT_FALSE(QDir(dataDir_.filePath("sites")).exists());
+
+    MessageBox::SetNextAnswer(IMessageBox::AnswerOk);
+    Save(QStringLiteral("Odd Ads"));
+    EXPECT_TRUE(QFile::exists(dataDir_.filePath("sites/odd-ads.json")));
+    EXPECT_EQ(QDir(dataDir_.filePath("sites/pages/odd-ads")).entryList(QDir::Files),
+              (QStringList{"ad-2.html", "ad-3.html", "listing.html"}));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -504,8 +505,16 @@ void SiteTeacher::startFields()
         if (!running_)
             return;
     }
+    // The first ad that could be fetched (one that could not would show
+    // an error page).
+    shown_ = 0;
+    for (std::size_t i = 0; i < ads_.size(); ++i)
+        if (ads_[i].doc) {
+            shown_ = i;
+            break;
+        }
     if (!ads_.empty())
-        browser_.load(QUrl(QString::fromStdString(ads_.front().address)));
+        browser_.load(QUrl(QString::fromStdString(ads_[shown_].address)));
     showField();
 }
 
@@ -668,7 +677,7 @@ void SiteTeacher::updateField()
             const std::string value = FieldValue(*ads_[i].doc, tried);
             if (!value.empty())
                 score += 2;
-            if (i == 0 && !rule.all && value == shown)
+            if (i == shown_ && !rule.all && value == shown)
                 score += 1;
         }
         if (score > bestScore) {
@@ -697,7 +706,8 @@ void SiteTeacher::updateField()
     std::vector<std::pair<QString, QString>> rows;
     int found = 0;
     for (std::size_t i = 0; i < ads_.size(); ++i) {
-        const QString caption = i == 0 ? QStringLiteral("Ad 1 (shown)") : QStringLiteral("Ad %1").arg(i + 1);
+        const QString caption =
+            i == shown_ ? QStringLiteral("Ad %1 (shown)").arg(i + 1) : QStringLiteral("Ad %1").arg(i + 1);
         if (!ads_[i].doc) {
             rows.emplace_back(caption, QStringLiteral("(not fetched: %1)").arg(ads_[i].failure));
             continue;
@@ -949,29 +959,29 @@ void SiteTeacher::save()
         return;
     }
 
-    // The pages taught on, kept beside the definitions for checks later
-    // (tessaly-extract --site-file ... --check <folder>), and checked now.
-    const QString pages = folder + QStringLiteral("/pages/%1").arg(QString::fromStdString(key));
-    QDir(pages).removeRecursively();
-    if (!QDir().mkpath(pages)) {
-        panel_->setResult(QStringLiteral("Cannot create the folder %1.").arg(pages), true);
-        return;
-    }
-    const auto writePage = [&pages](const QString& fileName, const std::string& text) {
-        QFile file(pages + QLatin1Char('/') + fileName);
+    // The pages taught on, checked now in a folder of their own, and kept
+    // beside the definitions once it is saved, for checks later
+    // (tessaly-extract --site-file ... --check <folder>).
+    QTemporaryDir checking;
+    const auto writePage = [&checking](const QString& fileName, const std::string& text) {
+        QFile file(checking.filePath(fileName));
         return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size());
     };
-    bool written = writePage(QStringLiteral("listing.html"),
-                             "<!-- address: " + listing_->address + " -->\n" + WithoutNumbers(listing_->html));
+    std::vector<std::pair<QString, std::string>> taughtOn{
+        {QStringLiteral("listing.html"),
+         "<!-- address: " + listing_->address + " -->\n" + WithoutNumbers(listing_->html)}};
     for (std::size_t i = 0; i < ads_.size(); ++i)
         if (ads_[i].doc)
-            written = writePage(QStringLiteral("ad-%1.html").arg(i + 1), ads_[i].html) && written;
+            taughtOn.emplace_back(QStringLiteral("ad-%1.html").arg(i + 1), ads_[i].html);
+    bool written = checking.isValid();
+    for (const auto& [fileName, text] : taughtOn)
+        written = written && writePage(fileName, text);
     if (!written) {
-        panel_->setResult(QStringLiteral("Cannot write the pages to %1.").arg(pages), true);
+        panel_->setResult(QStringLiteral("Cannot write the pages for the check to %1.").arg(checking.path()), true);
         return;
     }
     const DefinedSite checked(*load.definition);
-    const DefinitionCheckResult check = CheckDefinition(checked, pages.toStdString(), clock_.Today());
+    const DefinitionCheckResult check = CheckDefinition(checked, checking.path().toStdString(), clock_.Today());
     if (check.problems > 0) {
         QStringList lines;
         for (const std::string& line : check.lines)
@@ -990,6 +1000,11 @@ void SiteTeacher::save()
         panel_->setResult(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), true);
         return;
     }
+    const QString pages = folder + QStringLiteral("/pages/%1").arg(QString::fromStdString(key));
+    QDir(pages).removeRecursively();
+    QDir().mkpath(pages);
+    for (const auto& [fileName, text] : taughtOn)
+        QFile::copy(checking.filePath(fileName), pages + QLatin1Char('/') + fileName);
     DefinitionProblem problem;
     if (!SiteRegistry::AddDefinitionFile(path.toStdString(), &problem)) {
         panel_->setResult(QString::fromStdString(problem.Message()), true);

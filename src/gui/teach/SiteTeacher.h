@@ -114,8 +114,9 @@ private:
     std::string nextCss_;
     bool nextChosen_ = false;
 
-    // The ads opened for the fields: the first is shown in the browser.
+    // The ads opened for the fields; ads_[shown_] is shown in the browser.
     std::vector<AdPage> ads_;
+    std::size_t shown_ = 0;
     std::size_t field_ = 0;
     std::array<std::optional<FieldRule>, 5> rules_;
     std::unique_ptr<Snapshot> details_;
