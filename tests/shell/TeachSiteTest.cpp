@@ -109,19 +109,20 @@ protected:
 
     QWidget& Panel() { return *Find<QWidget>(*window_, "teachPanel"); }
 
-    // The first ad opens in the browser while its fields are asked for.
+    // The first ad opens in the browser while its fields are asked for; the
+    // pointer comes with the page's load.
     void WaitUntilShown(const QString& css)
     {
         EXPECT_TRUE(WaitFor(
             [&] {
                 return RunScript(*browser_, QStringLiteral("String(document.querySelectorAll(\"%1\").length > 0 && "
-                                                           "document.readyState === 'complete')")
+                                                           "document.readyState === 'complete' && "
+                                                           "document.documentElement.hasAttribute("
+                                                           "'data-tessaly-pointing'))")
                                                 .arg(css)) == QLatin1String("true");
             },
             30000))
-            << css.toStdString();
-        // The pointer comes with the page's load.
-        QTest::qWait(300);
+            << css.toStdString() << " is not shown with the pointer";
     }
 
     // A click where the user sees the element (scrolled into view first), and
@@ -188,6 +189,10 @@ protected:
     {
         Find<QPushButton>(*window_, "teachSite")->click();
         ASSERT_TRUE(WaitFor([&] { return Panel().isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return RunScript(*browser_, "String(document.documentElement.hasAttribute('data-tessaly-pointing'))") ==
+                   "true";
+        }));
         EXPECT_FALSE(Find<QPushButton>(*window_, "startHarvest")->isEnabled());
     }
 
@@ -431,7 +436,14 @@ TEST_F(TeachOddSite, FramesOtherSitesMissingAdsAndCancel)
     StartTeaching();
     EXPECT_TRUE(WaitFor(
         [&] { return Find<QLabel>(Panel(), "teachResult")->text().startsWith("This page has no links to click."); }));
+    EXPECT_EQ(Click("p"), QStringLiteral("That is not a link. Click the headline of an ad."));
+    // Cancel where the page stays: the pointer takes its numbers and its
+    // overlay off the page.
     Press("teachCancel");
+    EXPECT_TRUE(WaitFor([&] {
+        return RunScript(*browser_, "String(document.querySelectorAll('[data-tessaly-n], [data-tessaly-overlay], "
+                                    "[data-tessaly-pointing]').length)") == "0";
+    }));
 
     const QString address = OddAddress("/odd/");
     OpenOddListing();
@@ -459,10 +471,8 @@ TEST_F(TeachOddSite, FramesOtherSitesMissingAdsAndCancel)
     EXPECT_FALSE(QDir(dataDir_.filePath("sites")).exists());
     EXPECT_EQ(Find<QLabel>(*window_, "mainStatus")->text().toStdString(),
               "Teaching the site was cancelled; nothing was saved.");
-    // Back on the listing page the teaching started on, whose links work
-    // again.
+    // Back on the listing page the teaching started on.
     EXPECT_TRUE(WaitFor([&] { return browser_->url().toString() == address && !browser_->Busy(); }));
-    EXPECT_EQ(RunScript(*browser_, "String(document.querySelectorAll('[data-tessaly-n]').length)"), "0");
 }
 
 // The check of the new definition on the pages taught on finds a problem
@@ -477,8 +487,8 @@ TEST_F(TeachOddSite, ACheckThatFindsProblemsAsksBeforeSaving)
     Press("teachNoNextPage");
     // The first ad that could be fetched is the one shown.
     ASSERT_TRUE(WaitFor([&] { return Step().contains("Headline"); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return browser_->url().toString() == OddAddress("/odd/ad/2.html"); }));
     WaitUntilShown("h1");
-    EXPECT_EQ(browser_->url().toString(), OddAddress("/odd/ad/2.html"));
     Click("h1");
     EXPECT_EQ(Values(), (std::vector<QString>{"(not fetched: HTTP 404)", "Second ad", "Third ad"}));
     Press("teachNext");

@@ -129,9 +129,15 @@ const char* const kPointerScript = R"JS(
   window.addEventListener('scroll', redraw, true);
   window.addEventListener('resize', redraw, true);
   window.__tessalyPointer = {
-    arm: function () { armed = true; makeRoot(); redraw(); },
+    arm: function () {
+      armed = true;
+      makeRoot();
+      redraw();
+      document.documentElement.setAttribute('data-tessaly-pointing', '');
+    },
     disarm: function () {
       armed = false;
+      document.documentElement.removeAttribute('data-tessaly-pointing');
       marked = { match: [], chosen: [] };
       if (root) root.remove();
       root = null;

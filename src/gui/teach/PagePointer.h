@@ -5,6 +5,9 @@
 // the page, and elements can be marked. The page's own scripts never see
 // this one: it runs in a world of its own.
 //
+// While it points, the page's root element carries a data-tessaly-pointing
+// attribute (what a test or an accessibility tool can wait for).
+//
 // Elements are told apart by a number each gets in a data-tessaly-n
 // attribute when the page is snapshot; the numbers stay as long as the page
 // does, so a snapshot's elements and the marks drawn later agree.
