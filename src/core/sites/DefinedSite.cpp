@@ -142,21 +142,18 @@ QStringList LeadingParts(const QString& text)
     return parts;
 }
 
-// The address an ad's element leads to: its link (its own href or the
-// first one inside it), else the address scripts navigate to on a click
-// (data-href and the like on a card without a link).
+} // namespace
+
 std::string AdLinkOf(const HtmlElement& element)
 {
     std::string link = element.LinkTarget();
     if (!link.empty())
         return link;
-    for (const char* attribute : {"data-href", "data-url", "data-link"})
+    for (const char* attribute : kScriptLinkAttributes)
         if (std::optional<std::string> value = element.Attribute(attribute); value && !value->empty())
             return *value;
     return {};
 }
-
-} // namespace
 
 DefinedSite::DefinedSite(SiteDefinition definition) : def_(std::move(definition))
 {

@@ -10,9 +10,12 @@
 
 #include <QUrl>
 
+#include <array>
+
 namespace tessaly {
 
 class HtmlDocument;
+class HtmlElement;
 
 class DefinedSite : public SiteAdapter, public CleanUpParser {
 public:
@@ -82,6 +85,14 @@ private:
     SiteDefinition def_;
     ContactRules contactRules_;
 };
+
+// The attributes that hold the address scripts open on a click of an ad's
+// card that has no link.
+inline constexpr std::array<const char*, 3> kScriptLinkAttributes = {"data-href", "data-url", "data-link"};
+// The address an ad's element leads to, as written in the page: its link
+// (its own href or the first one inside it), else one of
+// kScriptLinkAttributes.
+std::string AdLinkOf(const HtmlElement& element);
 
 // One field's value on a parsed page (see FieldRule).
 std::string FieldValue(const HtmlDocument& page, const FieldRule& rule);

@@ -97,14 +97,6 @@ std::string WithoutNumbers(const std::string& html)
     return QString::fromStdString(html).remove(numbers).toStdString();
 }
 
-QString Shortened(const std::string& value, int most)
-{
-    QString text = QString::fromStdString(value);
-    if (text.size() > most)
-        text = text.left(most - 1) + QChar(0x2026);
-    return text;
-}
-
 } // namespace
 
 // A page as clicked: its markup parsed by the engine the harvest reads
@@ -175,7 +167,6 @@ SiteTeacher::SiteTeacher(QWebEngineView& browser, IWebFetcher& fetcher, IMessage
     connect(panel_, &TeachPanel::everyMatchChanged, this, [this] {
         must_.clear();
         mustNot_.clear();
-        wanted_.clear();
         if (element_ >= 0)
             must_.insert(element_);
         updateField();
@@ -282,27 +273,17 @@ void SiteTeacher::onClick(const PointedClick& click)
 namespace {
 
 // The element a click on `clicked` means as a link: itself or the nearest
-// element around it with an href, or else with a data-href (data-url,
-// data-link) that scripts open.
+// element around it with an href, or else with an address that scripts
+// open (data-href and the like).
 HtmlElement LinkAround(HtmlElement clicked)
 {
     for (HtmlElement e = clicked; !e.IsNull(); e = e.Parent())
         if (e.Attribute("href"))
             return e;
     for (HtmlElement e = clicked; !e.IsNull(); e = e.Parent())
-        for (const char* name : {"data-href", "data-url", "data-link"})
+        for (const char* name : kScriptLinkAttributes)
             if (e.Attribute(name))
                 return e;
-    return {};
-}
-
-std::string RawLink(const HtmlElement& link)
-{
-    if (std::optional<std::string> href = link.Attribute("href"))
-        return *href;
-    for (const char* name : {"data-href", "data-url", "data-link"})
-        if (std::optional<std::string> value = link.Attribute(name))
-            return *value;
     return {};
 }
 
@@ -334,7 +315,7 @@ void SiteTeacher::clickAd(Snapshot& snap, const HtmlElement& clicked)
         panel_->setResult(QStringLiteral("That is not a link. Click the headline of an ad."), true);
         return;
     }
-    const std::string target = ResolveLink(PageBase(*snap.doc, snap.address), RawLink(link));
+    const std::string target = ResolveLink(PageBase(*snap.doc, snap.address), AdLinkOf(link));
     if (target.empty()) {
         panel_->setResult(QStringLiteral("That link leads to no page (it runs a script or stays on this page). "
                                          "Click the headline of an ad."),
@@ -411,11 +392,7 @@ void SiteTeacher::onStartOver()
         pointer_->ClearMarks();
         showAdsStep();
     } else if (step_ == Step::Fields) {
-        element_ = -1;
-        candidate_.reset();
-        must_.clear();
-        mustNot_.clear();
-        wanted_.clear();
+        forgetFieldChoice();
         showField();
     }
 }
@@ -441,7 +418,7 @@ void SiteTeacher::clickNextPage(Snapshot& snap, const HtmlElement& clicked)
         return;
     }
     const QUrl base = PageBase(*snap.doc, snap.address);
-    const std::string target = ResolveLink(base, RawLink(link));
+    const std::string target = ResolveLink(base, AdLinkOf(link));
     const int number = Snapshot::NumberOf(link);
     if (target.empty()) {
         panel_->setResult(QStringLiteral("That link leads to no page. Click the link to the next page."), true);
@@ -459,7 +436,7 @@ void SiteTeacher::clickNextPage(Snapshot& snap, const HtmlElement& clicked)
     const SelectorBuilder builder(*snap.doc, "data-tessaly-");
     for (const BuiltSelector& candidate : builder.ForOne(link)) {
         // The harvest follows the first match: it must lead where the click does.
-        if (ResolveLink(base, RawLink(candidate.matches.front())) != target)
+        if (ResolveLink(base, AdLinkOf(candidate.matches.front())) != target)
             continue;
         nextCss_ = candidate.css;
         nextChosen_ = true;
@@ -608,7 +585,9 @@ void SiteTeacher::clickField(Snapshot& snap, const HtmlElement& pointed)
     QStringList choices{QStringLiteral("the text")};
     for (const QString& a : attributes_)
         choices << QStringLiteral("the attribute %1 (\"%2\")")
-                       .arg(a, Shortened(clicked.Attribute(a.toStdString()).value_or(std::string()), 40));
+                       .arg(a, TeachPanel::Elided(
+                                   QString::fromStdString(clicked.Attribute(a.toStdString()).value_or(std::string())),
+                                   40));
     panel_->setTakeChoices(choices, take);
     panel_->enableButton(TeachPanel::Larger, true);
     updateField();
@@ -743,19 +722,28 @@ std::string SiteTeacher::DetailsText(std::size_t field, const std::string& page)
     return RecordField(record, DefinedField(field));
 }
 
-void SiteTeacher::onSkip()
+void SiteTeacher::forgetFieldChoice()
 {
-    if (step_ != Step::Fields)
-        return;
-    rules_[std::size_t(kFieldSteps[field_].field)].reset();
-    candidate_.reset();
     element_ = -1;
+    candidate_.reset();
     must_.clear();
     mustNot_.clear();
+}
+
+void SiteTeacher::keepField(std::optional<FieldRule> rule)
+{
+    rules_[std::size_t(kFieldSteps[field_].field)] = std::move(rule);
+    forgetFieldChoice();
     if (++field_ < kFieldCount)
         showField();
     else
         showDates();
+}
+
+void SiteTeacher::onSkip()
+{
+    if (step_ == Step::Fields)
+        keepField(std::nullopt);
 }
 
 void SiteTeacher::onNext()
@@ -772,17 +760,8 @@ void SiteTeacher::onNext()
             startFields();
         break;
     case Step::Fields:
-        if (!candidate_)
-            return;
-        rules_[std::size_t(kFieldSteps[field_].field)] = candidate_;
-        candidate_.reset();
-        element_ = -1;
-        must_.clear();
-        mustNot_.clear();
-        if (++field_ < kFieldCount)
-            showField();
-        else
-            showDates();
+        if (candidate_)
+            keepField(candidate_);
         break;
     case Step::Dates: showSave(); break;
     case Step::Save: break;

@@ -85,6 +85,11 @@ private:
     void showField();
     void clickField(Snapshot& snap, const HtmlElement& clicked);
     void updateField();
+    // Forgets the element chosen for the field being taught.
+    void forgetFieldChoice();
+    // Keeps `rule` for the field being taught (none: skipped) and goes on
+    // to the next field, or to the dates after the last.
+    void keepField(std::optional<FieldRule> rule);
     void showDates();
     void showDateValues();
     void showSave();

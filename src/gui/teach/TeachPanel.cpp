@@ -151,13 +151,17 @@ void TeachPanel::setValues(const std::vector<std::pair<QString, QString>>& rows)
     constexpr int kLongest = 160;
     for (const auto& [caption, value] : rows) {
         // Long texts end in an ellipsis; the whole shows as the tooltip.
-        const QString shown = value.size() > kLongest ? value.left(kLongest - 1) + QChar(0x2026) : value;
-        auto* item = new QTreeWidgetItem({caption, shown});
+        auto* item = new QTreeWidgetItem({caption, Elided(value, kLongest)});
         item->setToolTip(1, value);
         values_->addTopLevelItem(item);
     }
     values_->resizeColumnToContents(0);
     values_->setVisible(!rows.empty());
+}
+
+QString TeachPanel::Elided(const QString& text, int most)
+{
+    return text.size() > most ? text.left(most - 1) + QChar(0x2026) : text;
 }
 
 void TeachPanel::setTakeChoices(const QStringList& choices, int current)
@@ -195,11 +199,6 @@ void TeachPanel::setDateReadings(const QStringList& readings, int current)
     reading_->setCurrentIndex(current);
     reading_->setVisible(!readings.isEmpty());
     readingLabel_->setVisible(!readings.isEmpty());
-}
-
-int TeachPanel::dateReading() const
-{
-    return reading_->currentIndex();
 }
 
 void TeachPanel::showNameFields(bool shown, const QString& name, const QString& region)

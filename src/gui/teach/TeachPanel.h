@@ -39,13 +39,16 @@ public:
     // "Every match" (joined), shown for fields that may take several.
     void showEveryMatch(bool shown, bool checked = false);
     bool everyMatch() const;
-    // The ways to read the dates; empty hides them.
+    // The ways to read the dates; empty hides them (dateReadingChanged tells
+    // the choice).
     void setDateReadings(const QStringList& readings, int current);
-    int dateReading() const;
     // The name and region fields of the last step.
     void showNameFields(bool shown, const QString& name = QString(), const QString& region = QString());
     QString siteName() const;
     QString region() const;
+
+    // `text` cut to `most` characters, an ellipsis ending a cut one.
+    static QString Elided(const QString& text, int most);
 
     enum Button { Larger, StartOver, NoNextPage, Skip, Next, Save, Cancel };
     void showButtons(std::initializer_list<Button> shown);
