@@ -104,6 +104,28 @@ std::string FirstPathSegment(std::string_view href)
     return segment;
 }
 
+// The element's place among its parent's elements of its name (1 for the
+// first), and how many there are.
+struct PlaceAmongItsType {
+    int index = 1;
+    int count = 1;
+};
+PlaceAmongItsType PlaceOfType(const HtmlElement& element)
+{
+    const HtmlElement parent = element.Parent();
+    if (parent.IsNull())
+        return {};
+    const std::string tag = element.TagName();
+    PlaceAmongItsType place{0, 0};
+    for (const HtmlElement& sibling : parent.Children())
+        if (sibling.TagName() == tag) {
+            ++place.count;
+            if (sibling == element)
+                place.index = place.count;
+        }
+    return place;
+}
+
 using NodeSet = std::unordered_set<const void*>;
 
 NodeSet SetOf(const std::vector<HtmlElement>& elements)
@@ -278,49 +300,18 @@ std::vector<SelectorBuilder::Atom> SelectorBuilder::AtomsOf(const HtmlElement& e
             atoms.push_back({"a[href*='/" + segment + "/']", kLinkPathCost});
     if (tag != "body")
         atoms.push_back({tag, kTagCost});
-    if (withPosition && tag != "body") {
-        const HtmlElement parent = element.Parent();
-        if (!parent.IsNull()) {
-            int index = 0;
-            int count = 0;
-            for (const HtmlElement& sibling : parent.Children())
-                if (sibling.TagName() == tag) {
-                    ++count;
-                    if (sibling == element)
-                        index = count;
-                }
-            if (count > 1) {
-                if (index == 1)
-                    atoms.push_back({tag + ":first-of-type", kEdgeOfTypeCost});
-                else if (index == count)
-                    atoms.push_back({tag + ":last-of-type", kEdgeOfTypeCost});
-                else
-                    atoms.push_back({tag + ":nth-of-type(" + std::to_string(index) + ")", kPositionCost});
-            }
-        }
+    if (const PlaceAmongItsType place = PlaceOfType(element); withPosition && tag != "body" && place.count > 1) {
+        if (place.index == 1)
+            atoms.push_back({tag + ":first-of-type", kEdgeOfTypeCost});
+        else if (place.index == place.count)
+            atoms.push_back({tag + ":last-of-type", kEdgeOfTypeCost});
+        else
+            atoms.push_back({tag + ":nth-of-type(" + std::to_string(place.index) + ")", kPositionCost});
     }
     return atoms;
 }
 
 namespace {
-
-// The element's place among its parent's elements of its name (1 for the
-// first).
-int IndexOfType(const HtmlElement& element)
-{
-    const HtmlElement parent = element.Parent();
-    if (parent.IsNull())
-        return 1;
-    const std::string tag = element.TagName();
-    int index = 0;
-    for (const HtmlElement& sibling : parent.Children())
-        if (sibling.TagName() == tag) {
-            ++index;
-            if (sibling == element)
-                break;
-        }
-    return index;
-}
 
 bool ShareAClass(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
@@ -345,7 +336,7 @@ bool ChainsAlike(HtmlElement a, HtmlElement b, std::size_t entryLevel, bool exac
             return false;
         std::vector<std::string> ca = classesOf(a);
         std::vector<std::string> cb = classesOf(b);
-        if (level < entryLevel && ca.empty() && cb.empty() && IndexOfType(a) != IndexOfType(b))
+        if (level < entryLevel && ca.empty() && cb.empty() && PlaceOfType(a).index != PlaceOfType(b).index)
             return false;
         if (exact) {
             std::sort(ca.begin(), ca.end());
