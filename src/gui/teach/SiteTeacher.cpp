@@ -331,7 +331,7 @@ void SiteTeacher::clickAd(Snapshot& snap, const HtmlElement& clicked)
         return;
     }
     const int number = Snapshot::NumberOf(link);
-    const SelectorBuilder builder(*snap.doc, "data-tessaly-");
+    const SelectorBuilder builder(*snap.doc);
     const bool marked = std::find(adMatches_.begin(), adMatches_.end(), number) != adMatches_.end();
     if (marked && !must_.count(number)) {
         // A marked link that is no ad: left out, with those exactly like it.
@@ -352,7 +352,7 @@ void SiteTeacher::clickAd(Snapshot& snap, const HtmlElement& clicked)
 void SiteTeacher::updateAds()
 {
     const Snapshot& snap = *listing_;
-    const SelectorBuilder builder(*snap.doc, "data-tessaly-");
+    const SelectorBuilder builder(*snap.doc);
     std::vector<HtmlElement> wanted = snap.All(wanted_);
     const BuiltSelector built = builder.ForMany(snap.All(must_), snap.All(mustNot_), wanted);
     adMatches_.clear();
@@ -433,7 +433,7 @@ void SiteTeacher::clickNextPage(Snapshot& snap, const HtmlElement& clicked)
         panel_->setResult(QStringLiteral("That link leads back to this page. Click the link to the next page."), true);
         return;
     }
-    const SelectorBuilder builder(*snap.doc, "data-tessaly-");
+    const SelectorBuilder builder(*snap.doc);
     for (const BuiltSelector& candidate : builder.ForOne(link)) {
         // The harvest follows the first match: it must lead where the click does.
         if (ResolveLink(base, AdLinkOf(candidate.matches.front())) != target)
@@ -619,7 +619,7 @@ void SiteTeacher::updateField()
     if (take > 0 && take <= attributes_.size())
         rule.attr = attributes_[take - 1].toStdString();
     rule.all = panel_->everyMatch();
-    const SelectorBuilder builder(*snap.doc, "data-tessaly-");
+    const SelectorBuilder builder(*snap.doc);
 
     // What the element shows on this page.
     const std::string shown = rule.attr.empty() ? element.Text() : element.Attribute(rule.attr).value_or("");
